@@ -37,16 +37,12 @@ std::string fixedOrScientific(double v, char conversion, int precision) {
     default:
         break;
     }
-    if (precision < 0)
-        precision = 6;
-    if (precision > maxPrecision)
-        precision = maxPrecision;
-    if (form == std::chars_format::general && precision == 0)
-        precision = 1;
+    if (precision < 0) precision = 6;
+    if (precision > maxPrecision) precision = maxPrecision;
+    if (form == std::chars_format::general && precision == 0) precision = 1;
     if (!std::isfinite(v)) {
         std::string s = std::isnan(v) ? "nan" : "inf";
-        if (std::signbit(v))
-            s.insert(s.begin(), '-');
+        if (std::signbit(v)) s.insert(s.begin(), '-');
         if (conversion == 'F' || conversion == 'E' || conversion == 'G')
             for (char& c : s)
                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -72,8 +68,7 @@ std::string integerText(long long v, int precision) {
         digits.clear();
     else if (precision > 0 && static_cast<int>(digits.size()) < precision)
         digits.insert(digits.begin(), static_cast<std::size_t>(precision) - digits.size(), '0');
-    if (v < 0)
-        digits.insert(digits.begin(), '-');
+    if (v < 0) digits.insert(digits.begin(), '-');
     return digits;
 }
 
@@ -104,14 +99,11 @@ void appendNumber(QString& out, std::string body, const Spec& spec, bool finite)
 
 void appendText(QString& out, const QString& text, const Spec& spec) {
     QString t = text;
-    if (spec.precision >= 0 && t.size() > spec.precision)
-        t.truncate(spec.precision);
+    if (spec.precision >= 0 && t.size() > spec.precision) t.truncate(spec.precision);
     const qsizetype pad = spec.width - t.size();
-    if (pad > 0 && !spec.left)
-        out += QString(pad, QLatin1Char(' '));
+    if (pad > 0 && !spec.left) out += QString(pad, QLatin1Char(' '));
     out += t;
-    if (pad > 0 && spec.left)
-        out += QString(pad, QLatin1Char(' '));
+    if (pad > 0 && spec.left) out += QString(pad, QLatin1Char(' '));
 }
 
 QString argText(const FormatArg& arg) {
@@ -129,8 +121,7 @@ QString argText(const FormatArg& arg) {
 }
 
 void appendConversion(QString& out, const Spec& spec, const FormatArg* arg) {
-    if (!arg)
-        return;
+    if (!arg) return;
     switch (spec.conversion) {
     case 'd':
     case 'i':
@@ -224,8 +215,7 @@ QString cFormatArgs(std::string_view pattern, std::initializer_list<FormatArg> a
         while (i < n && (pattern[i] == 'l' || pattern[i] == 'h' || pattern[i] == 'z' ||
                          pattern[i] == 'j' || pattern[i] == 't' || pattern[i] == 'L'))
             ++i;
-        if (i >= n)
-            break;
+        if (i >= n) break;
         spec.conversion = pattern[i++];
         const FormatArg* arg = next != args.end() ? next++ : nullptr;
         appendConversion(out, spec, arg);

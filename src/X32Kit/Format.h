@@ -13,18 +13,42 @@ class FormatArg {
 public:
     enum class Type { integer, floating, text, utf8 };
 
-    FormatArg(int v) : m_type(Type::integer), m_int(v) {}
-    FormatArg(long v) : m_type(Type::integer), m_int(v) {}
-    FormatArg(long long v) : m_type(Type::integer), m_int(v) {}
-    FormatArg(unsigned v) : m_type(Type::integer), m_int(v) {}
-    FormatArg(unsigned short v) : m_type(Type::integer), m_int(v) {}
-    FormatArg(unsigned long v) : m_type(Type::integer), m_int(static_cast<long long>(v)) {}
-    FormatArg(unsigned long long v) : m_type(Type::integer), m_int(static_cast<long long>(v)) {}
-    FormatArg(float v) : m_type(Type::floating), m_double(v) {}
-    FormatArg(double v) : m_type(Type::floating), m_double(v) {}
-    FormatArg(QStringView v) : m_type(Type::text), m_text(v) {}
-    FormatArg(const QString& v) : m_type(Type::text), m_text(v) {}
-    FormatArg(const char* v) : m_type(Type::utf8), m_utf8(v ? v : "") {}
+    FormatArg(int v)
+        : m_type(Type::integer)
+        , m_int(v) {}
+    FormatArg(long v)
+        : m_type(Type::integer)
+        , m_int(v) {}
+    FormatArg(long long v)
+        : m_type(Type::integer)
+        , m_int(v) {}
+    FormatArg(unsigned v)
+        : m_type(Type::integer)
+        , m_int(v) {}
+    FormatArg(unsigned short v)
+        : m_type(Type::integer)
+        , m_int(v) {}
+    FormatArg(unsigned long v)
+        : m_type(Type::integer)
+        , m_int(static_cast<long long>(v)) {}
+    FormatArg(unsigned long long v)
+        : m_type(Type::integer)
+        , m_int(static_cast<long long>(v)) {}
+    FormatArg(float v)
+        : m_type(Type::floating)
+        , m_double(v) {}
+    FormatArg(double v)
+        : m_type(Type::floating)
+        , m_double(v) {}
+    FormatArg(QStringView v)
+        : m_type(Type::text)
+        , m_text(v) {}
+    FormatArg(const QString& v)
+        : m_type(Type::text)
+        , m_text(v) {}
+    FormatArg(const char* v)
+        : m_type(Type::utf8)
+        , m_utf8(v ? v : "") {}
 
     Type type() const { return m_type; }
     long long integer() const { return m_int; }

@@ -12,14 +12,12 @@ namespace {
 
 // Clamps to 0…1; NaN becomes 0 so that no NaN ever reaches the console.
 float clampUnit(float t) {
-    if (!(t > 0))
-        return 0;
+    if (!(t > 0)) return 0;
     return t > 1 ? 1 : t;
 }
 
 float snap(float t, int steps) {
-    if (steps < 2)
-        return t;
+    if (steps < 2) return t;
     const auto intervals = static_cast<float>(steps - 1);
     return std::round(t * intervals) / intervals;
 }
@@ -54,15 +52,30 @@ float ProcParam::wire(float real) const {
 }
 
 float ProcParam::quantize(float wire) const {
-    if (!isChoice())
-        return snap(clampUnit(wire), steps);
+    if (!isChoice()) return snap(clampUnit(wire), steps);
     const auto count = scale.options().size();
-    if (count < 2)
-        return 0;
+    if (count < 2) return 0;
     float index = std::round(wire);
     if (!(index > 0)) // NaN included
         index = 0;
     return std::min(index, static_cast<float>(count - 1));
+}
+
+OSCArgument ProcParam::argument(float wire) const {
+    if (isChoice()) return OSCArgument(static_cast<std::int32_t>(quantize(wire)));
+    return OSCArgument(quantize(wire));
+}
+
+std::optional<float> ProcParam::wireValue(const OSCArgument& argument) const {
+    if (!isChoice()) return argument.floatValue();
+    switch (argument.kind()) {
+    case OSCArgument::Kind::Int:
+    case OSCArgument::Kind::Float:
+        if (const auto index = argument.intValue()) return static_cast<float>(*index);
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
 }
 
 QString ProcParam::format(float wire) const {
@@ -82,8 +95,7 @@ QString ProcParam::format(float wire) const {
     if (unit == QLatin1StringView("dB")) {
         if (scale.kind() == ParamScale::Kind::linear && scale.min() >= 0)
             return cFormat("%.1f dB", v);
-        if (std::fabs(v) < 0.05f)
-            return QStringLiteral("0.0 dB");
+        if (std::fabs(v) < 0.05f) return QStringLiteral("0.0 dB");
         return cFormat("%+.1f dB", v);
     }
     if (unit == QLatin1StringView("Hz")) {
@@ -94,18 +106,13 @@ QString ProcParam::format(float wire) const {
         return cFormat("%.0f Hz", v);
     }
     if (unit == QLatin1StringView("ms")) {
-        if (v >= 1000)
-            return cFormat("%.2f s", v / 1000);
-        if (v >= 100)
-            return cFormat("%.0f ms", v);
-        if (v >= 10)
-            return cFormat("%.1f ms", v);
+        if (v >= 1000) return cFormat("%.2f s", v / 1000);
+        if (v >= 100) return cFormat("%.0f ms", v);
+        if (v >= 10) return cFormat("%.1f ms", v);
         return cFormat("%.2f ms", v);
     }
-    if (unit == QLatin1StringView("%"))
-        return cFormat("%.0f%%", v);
-    if (unit == QLatin1StringView("Q"))
-        return cFormat("Q %.1f", v);
+    if (unit == QLatin1StringView("%")) return cFormat("%.0f%%", v);
+    if (unit == QLatin1StringView("Q")) return cFormat("Q %.1f", v);
     return cFormat("%.0f", v);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "X32Kit/OSC.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,7 +22,9 @@ public:
 
     static ParamScale linear(float min, float max) { return {Kind::linear, min, max, {}}; }
     static ParamScale log(float min, float max) { return {Kind::log, min, max, {}}; }
-    static ParamScale choice(QStringList options) { return {Kind::choice, 0, 0, std::move(options)}; }
+    static ParamScale choice(QStringList options) {
+        return {Kind::choice, 0, 0, std::move(options)};
+    }
 
     Kind kind() const { return m_kind; }
     // Bounds of linear and log scales; 0 for a choice.
@@ -33,7 +37,10 @@ public:
 
 private:
     ParamScale(Kind kind, float min, float max, QStringList options)
-        : m_kind(kind), m_min(min), m_max(max), m_options(std::move(options)) {}
+        : m_kind(kind)
+        , m_min(min)
+        , m_max(max)
+        , m_options(std::move(options)) {}
 
     Kind m_kind = Kind::linear;
     float m_min = 0;
@@ -66,6 +73,12 @@ struct ProcParam {
     float wire(float real) const;
     // The value the console would hold: a clamped option index, or 0…1 snapped to the steps.
     float quantize(float wire) const;
+    // What is sent: int of the quantized option index for a choice, float of the quantized value
+    // otherwise.
+    OSCArgument argument(float wire) const;
+    // What is stored from a console reply; absent for text and blobs, and for a choice value that
+    // is not a finite whole number within 64 bits.
+    std::optional<float> wireValue(const OSCArgument& argument) const;
     QString format(float wire) const;
 
     bool isChoice() const { return scale.kind() == ParamScale::Kind::choice; }

@@ -29,20 +29,35 @@ const QStringList& switchOptions() {
 
 ProcParam choice(const QString& key, const char* label, const QStringList& options,
                  float defaultValue) {
-    return {key, QString::fromUtf8(label), ParamScale::choice(options), QString(), 0,
-            defaultValue, std::nullopt};
+    return {key,
+            QString::fromUtf8(label),
+            ParamScale::choice(options),
+            QString(),
+            0,
+            defaultValue,
+            std::nullopt};
 }
 
 ProcParam linear(const QString& key, const char* label, float min, float max, const char* unit,
                  int steps, float defaultValue) {
-    return {key,   QString::fromUtf8(label), ParamScale::linear(min, max), text(unit),
-            steps, defaultValue,             std::nullopt};
+    return {key,
+            QString::fromUtf8(label),
+            ParamScale::linear(min, max),
+            text(unit),
+            steps,
+            defaultValue,
+            std::nullopt};
 }
 
-ProcParam logarithmic(const QString& key, const char* label, float min, float max,
-                      const char* unit, int steps, float defaultValue) {
-    return {key,   QString::fromUtf8(label), ParamScale::log(min, max), text(unit),
-            steps, defaultValue,             std::nullopt};
+ProcParam logarithmic(const QString& key, const char* label, float min, float max, const char* unit,
+                      int steps, float defaultValue) {
+    return {key,
+            QString::fromUtf8(label),
+            ParamScale::log(min, max),
+            text(unit),
+            steps,
+            defaultValue,
+            std::nullopt};
 }
 
 Processing::Key makeKey(const char* prefix) {
@@ -63,8 +78,7 @@ QString rawValue(ProcSection section) {
 
 std::optional<ProcSection> procSectionFromRawValue(QStringView raw) {
     for (ProcSection section : allProcSections)
-        if (raw == QLatin1StringView(sectionRaw[static_cast<std::size_t>(section)]))
-            return section;
+        if (raw == QLatin1StringView(sectionRaw[static_cast<std::size_t>(section)])) return section;
     return std::nullopt;
 }
 
@@ -172,10 +186,10 @@ const QList<ProcParam>& gate() {
 }
 
 const QList<ProcParam>& dynamics() {
-    static const QList<ProcParam> list{
-        dynOn(),   dynMode(),   dynDetector(), dynEnvelope(), dynThreshold(),
-        dynRatio(), dynKnee(),  dynGain(),     dynAttack(),   dynHold(),
-        dynRelease(), dynPosition(), dynMix(), dynAuto()};
+    static const QList<ProcParam> list{dynOn(),        dynMode(),  dynDetector(), dynEnvelope(),
+                                       dynThreshold(), dynRatio(), dynKnee(),     dynGain(),
+                                       dynAttack(),    dynHold(),  dynRelease(),  dynPosition(),
+                                       dynMix(),       dynAuto()};
     return list;
 }
 
@@ -187,8 +201,8 @@ Band band(int n, int of) {
     // Band numbers start at 1; anything smaller takes the first default rather than reading
     // before the list.
     const auto pick = [n](const auto& list) {
-        const auto i = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(n, 1)), 1,
-                                               list.size());
+        const auto i =
+            std::clamp<std::size_t>(static_cast<std::size_t>(std::max(n, 1)), 1, list.size());
         return list[i - 1];
     };
     const float hz = of == 4 ? pick(fourBandHz) : pick(sixBandHz);
@@ -249,12 +263,9 @@ QList<ProcParam> preamp(StripKind kind) {
 QList<ProcParam> params(StripKind kind) {
     const QList<ProcSection> s = sections(kind);
     QList<ProcParam> out = preamp(kind);
-    if (s.contains(ProcSection::delay))
-        out << delayOn() << delayTime();
-    if (s.contains(ProcSection::gate))
-        out << gate() << gateKey().all();
-    if (hasDynamics(kind))
-        out << dynamics() << dynKey().all();
+    if (s.contains(ProcSection::delay)) out << delayOn() << delayTime();
+    if (s.contains(ProcSection::gate)) out << gate() << gateKey().all();
+    if (hasDynamics(kind)) out << dynamics() << dynKey().all();
     if (kind != StripKind::dca) {
         out << eqOn();
         for (const Band& b : bands(kind))

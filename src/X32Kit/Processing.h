@@ -14,9 +14,9 @@ namespace x32 {
 // The processing sections of a strip, in display order.
 enum class ProcSection { preamp, delay, gate, dynamics, eq };
 
-inline constexpr std::array<ProcSection, 5> allProcSections{
-    ProcSection::preamp, ProcSection::delay, ProcSection::gate, ProcSection::dynamics,
-    ProcSection::eq};
+inline constexpr std::array<ProcSection, 5> allProcSections{ProcSection::preamp, ProcSection::delay,
+                                                            ProcSection::gate,
+                                                            ProcSection::dynamics, ProcSection::eq};
 
 QString rawValue(ProcSection section);
 std::optional<ProcSection> procSectionFromRawValue(QStringView raw);

@@ -44,8 +44,7 @@ QString rawValue(StripKind kind) {
 
 std::optional<StripKind> stripKindFromRawValue(QStringView raw) {
     for (StripKind kind : allStripKinds)
-        if (raw == QLatin1StringView(info(kind).raw))
-            return kind;
+        if (raw == QLatin1StringView(info(kind).raw)) return kind;
     return std::nullopt;
 }
 
@@ -146,7 +145,8 @@ StripPaths::StripPaths(StripKind kind, int index)
     : base(basePath(kind, index))
     , name(base + QStringLiteral("/config/name"))
     , color(base + QStringLiteral("/config/color"))
-    , fader(base + (kind == StripKind::dca ? QStringLiteral("/fader") : QStringLiteral("/mix/fader")))
+    , fader(base +
+            (kind == StripKind::dca ? QStringLiteral("/fader") : QStringLiteral("/mix/fader")))
     , on(base + (kind == StripKind::dca ? QStringLiteral("/on") : QStringLiteral("/mix/on")))
     , pan(base + QStringLiteral("/mix/pan"))
     , solo(cFormat("/-stat/solosw/%02d", soloIndex(kind, index))) {}
@@ -158,16 +158,11 @@ QString StripPaths::send(int bus) const {
 namespace X32Level {
 
 float dB(float fader) {
-    if (!(fader > 0))
-        return -std::numeric_limits<float>::infinity();
-    if (fader > 1)
-        return 10;
-    if (fader >= 0.5f)
-        return 40 * fader - 30;
-    if (fader >= 0.25f)
-        return 80 * fader - 50;
-    if (fader >= 0.0625f)
-        return 160 * fader - 70;
+    if (!(fader > 0)) return -std::numeric_limits<float>::infinity();
+    if (fader > 1) return 10;
+    if (fader >= 0.5f) return 40 * fader - 30;
+    if (fader >= 0.25f) return 80 * fader - 50;
+    if (fader >= 0.0625f) return 160 * fader - 70;
     return 480 * fader - 90;
 }
 
@@ -185,20 +180,16 @@ float fader(float dB) {
 }
 
 float quantize(float fader) {
-    if (!(fader > 0))
-        return 0;
+    if (!(fader > 0)) return 0;
     return std::round(std::fmin(fader, 1.0f) * 1023) / 1023;
 }
 
 QString formatFader(float fader) {
     const QString minusInfinity = QStringLiteral("-\u221E");
-    if (!(fader > 0))
-        return minusInfinity;
+    if (!(fader > 0)) return minusInfinity;
     const float d = dB(fader);
-    if (d <= -89.9f || std::isinf(d))
-        return minusInfinity;
-    if (std::fabs(d) < 0.05f)
-        return QStringLiteral("0.0");
+    if (d <= -89.9f || std::isinf(d)) return minusInfinity;
+    if (std::fabs(d) < 0.05f) return QStringLiteral("0.0");
     return d > 0 ? cFormat("+%.1f", d) : cFormat("%.1f", d);
 }
 
@@ -212,8 +203,7 @@ QString formatPan(float pan) {
     else if (!(std::fabs(v) < 9.2e18f))
         v = v < 0 ? -100 : 100;
     const auto amount = static_cast<long long>(v);
-    if (amount == 0)
-        return QStringLiteral("C");
+    if (amount == 0) return QStringLiteral("C");
     return amount < 0 ? cFormat("L%d", -amount) : cFormat("R%d", amount);
 }
 
@@ -222,10 +212,10 @@ QString formatPan(float pan) {
 namespace X32Color {
 
 const QStringList& names() {
-    static const QStringList list{QStringLiteral("Off"),  QStringLiteral("Red"),
+    static const QStringList list{QStringLiteral("Off"),   QStringLiteral("Red"),
                                   QStringLiteral("Green"), QStringLiteral("Yellow"),
-                                  QStringLiteral("Blue"), QStringLiteral("Magenta"),
-                                  QStringLiteral("Cyan"), QStringLiteral("White")};
+                                  QStringLiteral("Blue"),  QStringLiteral("Magenta"),
+                                  QStringLiteral("Cyan"),  QStringLiteral("White")};
     return list;
 }
 

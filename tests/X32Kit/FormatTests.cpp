@@ -86,8 +86,7 @@ TEST(Format, FixedTextsMatchCPrintfAndIgnoreTheLocale) {
         }
 
     test::ScopedCommaLocale comma;
-    if (!comma.active())
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    if (!comma.active()) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);
     ASSERT_STREQ(probe, "1,5") << "the comma locale did not take effect";

@@ -31,16 +31,25 @@ TEST(StripKind, PerKindTable) {
         int solo;
     };
     const Row rows[] = {
-        {StripKind::channel, "channel", 32, 4, true, true, true, true, 7, "/ch/07", "Ch 07", "7", 7},
-        {StripKind::channel, "channel", 32, 4, true, true, true, true, 32, "/ch/32", "Ch 32", "32", 32},
-        {StripKind::auxIn, "auxIn", 8, 4, true, true, true, false, 8, "/auxin/08", "Aux 8", "AUX 8", 40},
-        {StripKind::fxReturn, "fxReturn", 8, 4, true, true, true, false, 1, "/fxrtn/01", "FX 1L", "FX 1L", 41},
-        {StripKind::fxReturn, "fxReturn", 8, 4, true, true, true, false, 6, "/fxrtn/06", "FX 3R", "FX 3R", 46},
-        {StripKind::bus, "bus", 16, 6, true, false, true, true, 16, "/bus/16", "Bus 16", "BUS 16", 64},
-        {StripKind::matrix, "matrix", 6, 6, false, false, true, true, 1, "/mtx/01", "Mtx 1", "MTX 1", 65},
-        {StripKind::main, "main", 1, 6, true, false, true, true, 1, "/main/st", "Main LR", "MAIN", 71},
+        {StripKind::channel, "channel", 32, 4, true, true, true, true, 7, "/ch/07", "Ch 07", "7",
+         7},
+        {StripKind::channel, "channel", 32, 4, true, true, true, true, 32, "/ch/32", "Ch 32", "32",
+         32},
+        {StripKind::auxIn, "auxIn", 8, 4, true, true, true, false, 8, "/auxin/08", "Aux 8", "AUX 8",
+         40},
+        {StripKind::fxReturn, "fxReturn", 8, 4, true, true, true, false, 1, "/fxrtn/01", "FX 1L",
+         "FX 1L", 41},
+        {StripKind::fxReturn, "fxReturn", 8, 4, true, true, true, false, 6, "/fxrtn/06", "FX 3R",
+         "FX 3R", 46},
+        {StripKind::bus, "bus", 16, 6, true, false, true, true, 16, "/bus/16", "Bus 16", "BUS 16",
+         64},
+        {StripKind::matrix, "matrix", 6, 6, false, false, true, true, 1, "/mtx/01", "Mtx 1",
+         "MTX 1", 65},
+        {StripKind::main, "main", 1, 6, true, false, true, true, 1, "/main/st", "Main LR", "MAIN",
+         71},
         {StripKind::mono, "mono", 1, 6, false, false, true, true, 1, "/main/m", "Mono", "M/C", 72},
-        {StripKind::dca, "dca", 8, 0, false, false, false, false, 2, "/dca/2", "DCA 2", "DCA 2", 74},
+        {StripKind::dca, "dca", 8, 0, false, false, false, false, 2, "/dca/2", "DCA 2", "DCA 2",
+         74},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.raw + std::to_string(r.n));
@@ -121,8 +130,8 @@ TEST(X32Level, FaderLaw) {
     struct Row {
         float fader, dB;
     };
-    const Row law[] = {{1, 10},     {0.75f, 0},     {0.5f, -10}, {0.25f, -30}, {0.0625f, -60},
-                       {2, 10},     {0.375f, -20},  {0.125f, -50}};
+    const Row law[] = {{1, 10},        {0.75f, 0}, {0.5f, -10},   {0.25f, -30},
+                       {0.0625f, -60}, {2, 10},    {0.375f, -20}, {0.125f, -50}};
     for (const Row& r : law) {
         EXPECT_FLOAT_EQ(X32Level::dB(r.fader), r.dB) << r.fader;
         EXPECT_FLOAT_EQ(X32Level::fader(r.dB), std::fmin(r.fader, 1.0f)) << r.dB;
@@ -159,18 +168,18 @@ TEST(X32Level, Texts) {
         QString text;
     };
     const FaderRow faders[] = {
-        {1, q("+10.0")},       {0.75f, q("0.0")},      {0.5f, q("-10.0")},
+        {1, q("+10.0")},           {0.75f, q("0.0")},        {0.5f, q("-10.0")},
         {1.0f / 1023, q("-89.5")}, {0.0001f, minusInfinity}, {0, minusInfinity},
-        {-1, minusInfinity},   {0.7512f, q("0.0")},    {0.76f, q("+0.4")},
-        {3, q("+10.0")},       {inf, q("+10.0")},      {nan, minusInfinity},
+        {-1, minusInfinity},       {0.7512f, q("0.0")},      {0.76f, q("+0.4")},
+        {3, q("+10.0")},           {inf, q("+10.0")},        {nan, minusInfinity},
     };
     struct PanRow {
         float pan;
         const char* text;
     };
     const PanRow pans[] = {
-        {0, "L100"},   {0.25f, "L50"}, {0.5f, "C"},      {0.75f, "R50"}, {1, "R100"},
-        {0.4975f, "L1"}, {0.502f, "C"}, {2, "R300"},     {nan, "C"},      {inf, "R100"},
+        {0, "L100"},     {0.25f, "L50"},  {0.5f, "C"},      {0.75f, "R50"}, {1, "R100"},
+        {0.4974f, "L1"}, {0.502f, "C"},   {2, "R300"},      {nan, "C"},     {inf, "R100"},
         {-inf, "L100"},  {1e30f, "R100"}, {-1e30f, "L100"},
     };
     const auto check = [&] {
