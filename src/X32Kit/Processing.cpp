@@ -27,37 +27,26 @@ const QStringList& switchOptions() {
     return list;
 }
 
+ProcParam param(const QString& key, const char* label, ParamScale scale, const char* unit,
+                int steps, float defaultValue) {
+    return {
+        key,         QString::fromUtf8(label), std::move(scale), text(unit), steps, defaultValue,
+        std::nullopt};
+}
+
 ProcParam choice(const QString& key, const char* label, const QStringList& options,
                  float defaultValue) {
-    return {key,
-            QString::fromUtf8(label),
-            ParamScale::choice(options),
-            QString(),
-            0,
-            defaultValue,
-            std::nullopt};
+    return param(key, label, ParamScale::choice(options), "", 0, defaultValue);
 }
 
 ProcParam linear(const QString& key, const char* label, float min, float max, const char* unit,
                  int steps, float defaultValue) {
-    return {key,
-            QString::fromUtf8(label),
-            ParamScale::linear(min, max),
-            text(unit),
-            steps,
-            defaultValue,
-            std::nullopt};
+    return param(key, label, ParamScale::linear(min, max), unit, steps, defaultValue);
 }
 
 ProcParam logarithmic(const QString& key, const char* label, float min, float max, const char* unit,
                       int steps, float defaultValue) {
-    return {key,
-            QString::fromUtf8(label),
-            ParamScale::log(min, max),
-            text(unit),
-            steps,
-            defaultValue,
-            std::nullopt};
+    return param(key, label, ParamScale::log(min, max), unit, steps, defaultValue);
 }
 
 Processing::Key makeKey(const char* prefix) {
