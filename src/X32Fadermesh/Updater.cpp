@@ -1,0 +1,341 @@
+#include "X32Fadermesh/Updater.h"
+
+#include "BuildSettings.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMessageBox>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPushButton>
+#include <QSettings>
+#include <QSslConfiguration>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+
+#include <limits>
+#include <utility>
+
+namespace x32 {
+
+namespace {
+
+constexpr int notesLimit = 900; // characters as the user sees them
+
+bool isBlank(QChar c) {
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QString trimmedOf(const QString& text, const std::function<bool(QChar)>& drop) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && drop(text.at(begin)))
+        ++begin;
+    while (end > begin && drop(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// A version piece as a decimal integer with an optional sign; anything else, or a value that does
+// not fit 64 bits, counts 0.
+qint64 versionPiece(QStringView piece) {
+    bool negative = false;
+    if (!piece.isEmpty() && (piece.front() == u'+' || piece.front() == u'-')) {
+        negative = piece.front() == u'-';
+        piece = piece.mid(1);
+    }
+    if (piece.isEmpty()) return 0;
+    quint64 value = 0;
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+    for (QChar c : piece) {
+        if (c < u'0' || c > u'9') return 0;
+        const unsigned digit = c.unicode() - u'0';
+        if (value > (limit - digit) / 10) return 0;
+        value = value * 10 + digit;
+    }
+    return negative ? qint64(0 - value) : qint64(value);
+}
+
+QList<qint64> versionNumbers(const QString& text) {
+    const QString core =
+        trimmedOf(text, [](QChar c) { return c == u'v' || c == u'V' || c == u' '; });
+    QList<qint64> numbers;
+    for (QStringView piece : QStringView(core).split(u'.', Qt::SkipEmptyParts))
+        numbers.append(versionPiece(piece));
+    return numbers;
+}
+
+// Cuts to `limit` grapheme clusters, so an accent or an emoji is never split.
+QString cutToCharacters(const QString& text, int limit, bool* cut) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    for (qsizetype pos = finder.toNextBoundary(); pos != -1; pos = finder.toNextBoundary()) {
+        if (++count == limit) {
+            *cut = pos < text.size();
+            return text.left(pos);
+        }
+    }
+    *cut = false;
+    return text;
+}
+
+// Failures an HTTP response's status stands for: the request itself succeeded.
+bool isHttpStatusError(QNetworkReply::NetworkError error) {
+    const int code = int(error);
+    return (code >= 201 && code <= 299) ||
+           (code >= 302 && code <= 499 && error != QNetworkReply::ProtocolFailure);
+}
+
+std::optional<QString> requiredString(const QJsonObject& object, const QString& key) {
+    const auto it = object.constFind(key);
+    if (it == object.constEnd() || !it->isString()) return std::nullopt;
+    return it->toString();
+}
+
+// nullopt for a value of the wrong kind; an absent or null value gives an empty optional inside.
+std::optional<std::optional<QString>> optionalString(const QJsonObject& object,
+                                                     const QString& key) {
+    const auto it = object.constFind(key);
+    if (it == object.constEnd() || it->isNull()) return std::optional<QString>{};
+    if (!it->isString()) return std::nullopt;
+    return std::optional<QString>{it->toString()};
+}
+
+QString closingSentence() {
+#if defined(Q_OS_MACOS)
+    return QStringLiteral("Download opens the new version's disk image. Quit this app, then drag "
+                          "the new one into Applications to replace it.");
+#else
+    return QStringLiteral("Download opens the new version's package. Quit this app, then install "
+                          "the new one to replace it.");
+#endif
+}
+
+} // namespace
+
+Updater::Updater(const QString& siteText, const QString& version, QObject* parent)
+    : QObject(parent)
+    , m_site(siteFromText(siteText))
+    , m_current(version.isEmpty() ? QStringLiteral("0") : version)
+    , m_present(&Updater::presentWithMessageBox)
+    , m_openUrl([](const QUrl& url) { QDesktopServices::openUrl(url); }) {}
+
+Updater::~Updater() {
+    // A request still under way must not report into a half-destroyed object.
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+    }
+}
+
+Updater& Updater::shared() {
+    static QPointer<Updater> instance;
+    if (!instance)
+        instance = new Updater(QString::fromUtf8(build::updateUrl),
+                               QString::fromUtf8(build::version), QCoreApplication::instance());
+    return *instance;
+}
+
+void Updater::checkInBackground() {
+    QTimer::singleShot(backgroundDelay, this, [this] { check(false); });
+}
+
+void Updater::check(bool userInitiated) {
+    if (!m_site || m_checking) return;
+    m_checking = true;
+
+    QUrl feed = *m_site;
+    QString path = feed.path();
+    if (!path.endsWith(u'/')) path += u'/';
+    feed.setPath(path + QStringLiteral("latest.json"));
+
+    QNetworkRequest request(feed);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(int(m_timeout.count()));
+    if (m_caCertificates) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(*m_caCertificates);
+        request.setSslConfiguration(tls);
+    }
+    QNetworkReply* reply = m_network.get(request);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, userInitiated] { finished(reply, userInitiated); });
+}
+
+void Updater::finished(QNetworkReply* reply, bool userInitiated) {
+    reply->deleteLater();
+    m_reply = nullptr;
+    m_checking = false;
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool failed =
+        error != QNetworkReply::NoError && !(statusAttribute.isValid() && isHttpStatusError(error));
+
+    std::optional<Latest> latest;
+    if (!failed) {
+        const QByteArray body = reply->readAll();
+        if (!body.isEmpty()) latest = decodeLatest(body);
+    }
+    if (latest && status == 200) {
+        handle(*latest, userInitiated);
+        return;
+    }
+    if (!userInitiated) return;
+    if (failed) {
+        // Only the transfer time-out aborts a request of ours; Qt calls that "Operation canceled".
+        couldNotCheck(error == QNetworkReply::OperationCanceledError
+                          ? QStringLiteral("The request timed out.")
+                          : reply->errorString());
+    } else if (status == 404) {
+        couldNotCheck(QStringLiteral("No release has been published yet."));
+    } else {
+        couldNotCheck(QStringLiteral("The update site answered with an error (") +
+                      QString::number(status) + QStringLiteral(")."));
+    }
+}
+
+void Updater::couldNotCheck(const QString& why) {
+    m_present(Alert{QStringLiteral("Couldn't check for updates"), why, {Button::Ok}});
+}
+
+void Updater::handle(const Latest& latest, bool userInitiated) {
+    if (!isNewer(latest.version, m_current)) {
+        if (userInitiated)
+            m_present(Alert{QStringLiteral("You're up to date"),
+                            QStringLiteral("X32 Fadermesh ") + m_current +
+                                QStringLiteral(" is the newest version."),
+                            {Button::Ok}});
+        return;
+    }
+    if (!userInitiated) {
+        const QVariant skipped = QSettings().value(skippedKey());
+        if (skipped.typeId() == QMetaType::QString && skipped.toString() == latest.version) return;
+    }
+    switch (m_present(availableAlert(latest, m_current, userInitiated))) {
+    case Button::Download:
+        if (const auto url = downloadUrl(latest.url)) m_openUrl(*url);
+        break;
+    case Button::SkipThisVersion:
+        QSettings().setValue(skippedKey(), latest.version);
+        break;
+    case Button::Ok:
+    case Button::Later:
+        break;
+    }
+}
+
+bool Updater::isNewer(const QString& candidate, const QString& current) {
+    const QList<qint64> a = versionNumbers(candidate);
+    const QList<qint64> b = versionNumbers(current);
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const qint64 x = i < a.size() ? a.at(i) : 0;
+        const qint64 y = i < b.size() ? b.at(i) : 0;
+        if (x != y) return x > y;
+    }
+    return false;
+}
+
+std::optional<QUrl> Updater::siteFromText(const QString& text) {
+    const QString trimmed = trimmedOf(text, isBlank);
+    if (!trimmed.startsWith(QStringLiteral("https://"))) return std::nullopt;
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid()) return std::nullopt;
+    return url;
+}
+
+std::optional<Updater::Latest> Updater::decodeLatest(const QByteArray& body) {
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+    const QJsonObject object = document.object();
+    const auto version = requiredString(object, QStringLiteral("version"));
+    const auto notes = optionalString(object, QStringLiteral("notes"));
+    const auto url = requiredString(object, QStringLiteral("url"));
+    const auto page = optionalString(object, QStringLiteral("page"));
+    if (!version || !notes || !url || !page) return std::nullopt;
+    return Latest{*version, *notes, *url, *page};
+}
+
+Updater::Alert Updater::availableAlert(const Latest& latest, const QString& current,
+                                       bool userInitiated) {
+    QString text = QStringLiteral("You have version ") + current + u'.';
+    if (latest.notes) {
+        QString notes = latest.notes->trimmed();
+        if (!notes.isEmpty()) {
+            bool cut = false;
+            notes = cutToCharacters(notes, notesLimit, &cut);
+            if (cut) notes += u'…';
+            text += QStringLiteral("\n\nWhat's new:\n") + notes;
+        }
+    }
+    text += QStringLiteral("\n\n") + closingSentence();
+
+    QList<Button> buttons{Button::Download, Button::Later};
+    if (!userInitiated) buttons.append(Button::SkipThisVersion);
+    return Alert{QStringLiteral("X32 Fadermesh ") + latest.version +
+                     QStringLiteral(" is available"),
+                 text, buttons};
+}
+
+std::optional<QUrl> Updater::downloadUrl(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().compare(u"https", Qt::CaseInsensitive) != 0 ||
+        url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+Updater::Button Updater::presentWithMessageBox(const Alert& alert) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setIcon(QMessageBox::Information);
+    box.setWindowTitle(QStringLiteral("X32 Fadermesh"));
+    // The texts carry the feed's version and notes: shown as plain text, never as rich text
+    // with links that would open.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(alert.message);
+    box.setInformativeText(alert.informativeText);
+    for (const QString& name :
+         {QStringLiteral("qt_msgbox_label"), QStringLiteral("qt_msgbox_informativelabel")}) {
+        if (auto* label = box.findChild<QLabel*>(name)) {
+            label->setTextFormat(Qt::PlainText);
+            label->setOpenExternalLinks(false);
+        }
+    }
+
+    QList<std::pair<QAbstractButton*, Button>> buttons;
+    for (const Button button : alert.buttons) {
+        QAbstractButton* widget = nullptr;
+        switch (button) {
+        case Button::Ok:
+            widget = box.addButton(QMessageBox::Ok);
+            break;
+        case Button::Download:
+            widget = box.addButton(QStringLiteral("Download"), QMessageBox::AcceptRole);
+            break;
+        case Button::Later:
+            widget = box.addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+            break;
+        case Button::SkipThisVersion:
+            widget = box.addButton(QStringLiteral("Skip This Version"), QMessageBox::ActionRole);
+            break;
+        }
+        buttons.append({widget, button});
+    }
+    if (!buttons.isEmpty()) box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first().first));
+    box.exec();
+
+    for (const auto& [widget, button] : buttons)
+        if (box.clickedButton() == widget) return button;
+    // Closed without a button (Escape, window close): the harmless answer.
+    return alert.buttons.contains(Button::Later) ? Button::Later : Button::Ok;
+}
+
+} // namespace x32

@@ -1,0 +1,141 @@
+#include "X32Fadermesh/X32FadermeshApp.h"
+
+#include "BuildSettings.h"
+#include "X32Fadermesh/DarkAppearance.h"
+#include "X32Fadermesh/Updater.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QThread>
+#include <QWidget>
+
+namespace x32 {
+
+void X32FadermeshApp::describeApplication() {
+    QCoreApplication::setOrganizationName(QStringLiteral("X32 Fadermesh"));
+    QCoreApplication::setApplicationName(QStringLiteral("X32 Fadermesh"));
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(build::version));
+}
+
+X32FadermeshApp::X32FadermeshApp(Updater& updater, QObject* parent)
+    : QObject(parent)
+    , m_updater(updater) {
+    Q_ASSERT(QThread::currentThread() == qApp->thread());
+    applyDarkAppearance(*qApp);
+    createActions();
+    // The window contents (sidebar, mixer screen) take the places of these empty widgets.
+    m_mainWindow =
+        makeWindow(QStringLiteral("X32 Fadermesh"), new QWidget, mainMinimumSize, mainDefaultSize);
+    m_mainWindow->setObjectName(QStringLiteral("main"));
+}
+
+X32FadermeshApp::~X32FadermeshApp() {
+    for (const QPointer<QMainWindow>& window : std::as_const(m_consoleWindows))
+        delete window.data();
+}
+
+void X32FadermeshApp::start() {
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    m_mainWindow->show();
+    m_updater.checkInBackground();
+}
+
+QMainWindow* X32FadermeshApp::openConsoleWindow(const QUuid& id) {
+    if (QMainWindow* open = consoleWindow(id)) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    std::unique_ptr<QMainWindow> window =
+        makeWindow(QStringLiteral("Console"), new QWidget, consoleMinimumSize, consoleDefaultSize);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QMainWindow* shown = window.release();
+    m_consoleWindows.insert(id, shown);
+    connect(shown, &QObject::destroyed, this, [this, id] { m_consoleWindows.remove(id); });
+    shown->show();
+    return shown;
+}
+
+QMainWindow* X32FadermeshApp::consoleWindow(const QUuid& id) const {
+    return m_consoleWindows.value(id).data();
+}
+
+void X32FadermeshApp::addConsole() {}
+
+void X32FadermeshApp::scanNetwork() {}
+
+void X32FadermeshApp::connectAll() {}
+
+void X32FadermeshApp::disconnectAll() {}
+
+void X32FadermeshApp::checkForUpdates() {
+    m_updater.check(true);
+}
+
+void X32FadermeshApp::createActions() {
+    const auto action = [this](const QString& text, void (X32FadermeshApp::*command)()) {
+        auto* created = new QAction(text, this);
+        connect(created, &QAction::triggered, this, command);
+        return created;
+    };
+    m_addConsole = action(QStringLiteral("Add Console…"), &X32FadermeshApp::addConsole);
+    m_addConsole->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    m_scanNetwork = action(QStringLiteral("Scan Network"), &X32FadermeshApp::scanNetwork);
+    m_scanNetwork->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_R));
+    m_quit = new QAction(QStringLiteral("Quit"), this);
+    m_quit->setShortcut(QKeySequence::Quit);
+    m_quit->setMenuRole(QAction::QuitRole);
+    connect(m_quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    m_connectAll = action(QStringLiteral("Connect All"), &X32FadermeshApp::connectAll);
+    m_disconnectAll = action(QStringLiteral("Disconnect All"), &X32FadermeshApp::disconnectAll);
+
+    m_about = action(QStringLiteral("About X32 Fadermesh"), &X32FadermeshApp::showAbout);
+    m_about->setMenuRole(QAction::AboutRole);
+    m_checkForUpdates =
+        action(QStringLiteral("Check for Updates…"), &X32FadermeshApp::checkForUpdates);
+    // Goes to the application menu where the platform has one, next to About.
+    m_checkForUpdates->setMenuRole(QAction::ApplicationSpecificRole);
+    m_checkForUpdates->setEnabled(m_updater.isConfigured());
+}
+
+void X32FadermeshApp::installMenus(QMainWindow& window) {
+    QMenuBar* bar = window.menuBar();
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->addAction(m_addConsole);
+    file->addAction(m_scanNetwork);
+    file->addSeparator();
+    file->addAction(m_quit);
+    QMenu* consoles = bar->addMenu(QStringLiteral("&Consoles"));
+    consoles->addAction(m_connectAll);
+    consoles->addAction(m_disconnectAll);
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    help->addAction(m_about);
+    help->addAction(m_checkForUpdates);
+    // Shortcuts stay live where the menu bar is exported to the desktop instead of drawn.
+    window.addActions({m_addConsole, m_scanNetwork, m_quit});
+}
+
+std::unique_ptr<QMainWindow> X32FadermeshApp::makeWindow(const QString& title, QWidget* content,
+                                                         QSize contentMinimum, QSize defaultSize) {
+    auto window = std::make_unique<QMainWindow>();
+    window->setWindowTitle(title);
+    content->setMinimumSize(contentMinimum);
+    window->setCentralWidget(content);
+    installMenus(*window);
+    window->resize(defaultSize);
+    return window;
+}
+
+void X32FadermeshApp::showAbout() {
+    QMessageBox::about(QApplication::activeWindow(), QStringLiteral("About X32 Fadermesh"),
+                       QStringLiteral("X32 Fadermesh ") + m_updater.current());
+}
+
+} // namespace x32

@@ -1,0 +1,173 @@
+#include "X32Fadermesh/X32FadermeshApp.h"
+
+#include "X32Fadermesh/Updater.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QNetworkInterface>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using x32::Updater;
+using x32::X32FadermeshApp;
+
+namespace {
+
+// The sidebar scans the network when the application starts with no consoles: a test that starts
+// the application must not be able to reach any network but its own loopback.
+bool onlyLoopback() {
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces())
+        if (!(interface.flags() & QNetworkInterface::IsLoopBack)) return false;
+    return true;
+}
+
+QMenu* menuOf(QMainWindow& window, const QString& title) {
+    for (QAction* action : window.menuBar()->actions())
+        if (action->menu() && action->text().remove(u'&') == title) return action->menu();
+    return nullptr;
+}
+
+QStringList titlesOf(QMenu* menu) {
+    QStringList titles;
+    for (QAction* action : menu->actions())
+        titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return titles;
+}
+
+QAction* actionOf(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+class App : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(onlyLoopback()) << "run this test inside a private network namespace "
+                                       "(tests/support/in-private-netns.sh)";
+        app = std::make_unique<X32FadermeshApp>(updater);
+        app->start();
+    }
+
+    Updater updater{QString(), QStringLiteral("1.0")};
+    std::unique_ptr<X32FadermeshApp> app;
+};
+
+TEST_F(App, StartsWithADarkMainWindow) {
+    QMainWindow* main = app->mainWindow();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("X32 Fadermesh"));
+    EXPECT_EQ(main->size(), QSize(1500, 860));
+    EXPECT_EQ(main->centralWidget()->minimumSize(), QSize(1000, 600));
+    EXPECT_GE(main->minimumSizeHint().width(), 1000);
+
+    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+    EXPECT_LT(QApplication::palette().color(QPalette::Window).lightnessF(), 0.3);
+    EXPECT_GT(QApplication::palette().color(QPalette::WindowText).lightnessF(), 0.7);
+    EXPECT_LT(main->palette().color(QPalette::Base).lightnessF(), 0.3);
+}
+
+TEST_F(App, EveryWindowHasTheMenusAndShortcuts) {
+    QMainWindow* console = app->openConsoleWindow(QUuid::createUuid());
+    for (QMainWindow* window : {app->mainWindow(), console}) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        QMenu* file = menuOf(*window, QStringLiteral("File"));
+        QMenu* consoles = menuOf(*window, QStringLiteral("Consoles"));
+        QMenu* help = menuOf(*window, QStringLiteral("Help"));
+        ASSERT_TRUE(file && consoles && help);
+        EXPECT_EQ(titlesOf(file).mid(0, 2),
+                  (QStringList{QStringLiteral("Add Console…"), QStringLiteral("Scan Network")}));
+        EXPECT_EQ(titlesOf(consoles),
+                  (QStringList{QStringLiteral("Connect All"), QStringLiteral("Disconnect All")}));
+        EXPECT_EQ(titlesOf(help), (QStringList{QStringLiteral("About X32 Fadermesh"),
+                                               QStringLiteral("Check for Updates…")}));
+
+        EXPECT_EQ(actionOf(file, QStringLiteral("Add Console…"))->shortcut(),
+                  QKeySequence(QStringLiteral("Ctrl+N")));
+        EXPECT_EQ(actionOf(file, QStringLiteral("Scan Network"))->shortcut(),
+                  QKeySequence(QStringLiteral("Shift+Ctrl+R")));
+        QAction* updates = actionOf(help, QStringLiteral("Check for Updates…"));
+        EXPECT_FALSE(updates->isEnabled()); // no update site in this build
+        EXPECT_EQ(updates->menuRole(), QAction::ApplicationSpecificRole);
+        EXPECT_EQ(actionOf(help, QStringLiteral("About X32 Fadermesh"))->menuRole(),
+                  QAction::AboutRole);
+    }
+}
+
+TEST_F(App, ShortcutsWorkInEveryWindow) {
+    QMenu* file = menuOf(*app->mainWindow(), QStringLiteral("File"));
+    QSignalSpy add(actionOf(file, QStringLiteral("Add Console…")), &QAction::triggered);
+    QSignalSpy scan(actionOf(file, QStringLiteral("Scan Network")), &QAction::triggered);
+
+    QMainWindow* console = app->openConsoleWindow(QUuid::createUuid());
+    for (QMainWindow* window : {app->mainWindow(), console}) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        const qsizetype adds = add.size();
+        const qsizetype scans = scan.size();
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(add.size(), adds + 1);
+        EXPECT_EQ(scan.size(), scans + 1);
+    }
+}
+
+TEST_F(App, CheckForUpdatesIsEnabledWithAnUpdateSite) {
+    Updater configured(QStringLiteral("https://updates.example/x32/"), QStringLiteral("1.0"));
+    X32FadermeshApp withSite(configured);
+    QMenu* help = menuOf(*withSite.mainWindow(), QStringLiteral("Help"));
+    EXPECT_TRUE(actionOf(help, QStringLiteral("Check for Updates…"))->isEnabled());
+}
+
+TEST_F(App, OneWindowPerConsoleBroughtToTheFront) {
+    const QUuid first = QUuid::createUuid();
+    const QUuid second = QUuid::createUuid();
+    QMainWindow* window = app->openConsoleWindow(first);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->size(), QSize(1300, 780));
+    EXPECT_EQ(window->centralWidget()->minimumSize(), QSize(760, 520));
+
+    QMainWindow* other = app->openConsoleWindow(second);
+    EXPECT_NE(other, window);
+    other->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other));
+
+    EXPECT_EQ(app->openConsoleWindow(first), window);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_EQ(app->consoleWindow(first), window);
+
+    // A closed window is gone; asking again opens a fresh one.
+    window->close();
+    ASSERT_TRUE(x32::test::waitUntil([&] { return app->consoleWindow(first) == nullptr; }));
+    QMainWindow* reopened = app->openConsoleWindow(first);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_TRUE(reopened->isVisible());
+}
+
+TEST_F(App, QuitsWhenTheLastWindowCloses) {
+    QMainWindow* console = app->openConsoleWindow(QUuid::createUuid());
+    bool runningWithConsoleWindowOnly = false;
+    QTimer::singleShot(0, app->mainWindow(), [&] { app->mainWindow()->close(); });
+    QTimer::singleShot(200, console, [&] {
+        runningWithConsoleWindowOnly = !app->mainWindow()->isVisible() && console->isVisible();
+        console->close();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    guard.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(runningWithConsoleWindowOnly);
+}
+
+} // namespace

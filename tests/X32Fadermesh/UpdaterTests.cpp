@@ -1,0 +1,508 @@
+#include "X32Fadermesh/Updater.h"
+
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSslCertificate>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using x32::Updater;
+using Button = Updater::Button;
+using Alert = Updater::Alert;
+using namespace std::chrono_literals;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Pure rules
+
+TEST(UpdaterVersions, IsNewerComparesNumberByNumber) {
+    struct Row {
+        const char* candidate;
+        const char* current;
+        bool newer;
+    };
+    const Row rows[] = {
+        {"v1.2", "1.2.0", false}, {"1.10", "1.9", true},
+        {"1.2.1", "1.2", true},   {"2.0-beta", "1.9", true}, // "0-beta" counts 0
+        {"1..3", "1.3", false},   {"1.3", "1..3", false},
+        {"1.2", "1.10", false},   {"V2", "1.9.9", true},
+        {" v1.0 ", "1", false},   {"1.0.0.1", "1", true},
+        {"abc", "0", false},      {"", "0", false},
+        {"0.0.1", "", true},      {"99999999999999999999", "1", false}, // overflow counts 0
+        {"+2", "1", true},        {"-1", "0", false},
+        {"1.2 .3", "1.2", false}, {"10.0", "9.99", true},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(
+            Updater::isNewer(QString::fromUtf8(row.candidate), QString::fromUtf8(row.current)),
+            row.newer)
+            << row.candidate << " against " << row.current;
+}
+
+TEST(UpdaterSite, OnlyAnHttpsAddressConfiguresTheCheck) {
+    struct Row {
+        const char* text;
+        const char* site; // nullptr: not configured
+    };
+    const Row rows[] = {
+        {"https://updates.example/x32/", "https://updates.example/x32/"},
+        {" \thttps://updates.example/x32\t ", "https://updates.example/x32"},
+        {"", nullptr},
+        {"   ", nullptr},
+        {"http://updates.example/", nullptr},
+        {"HTTPS://updates.example/", nullptr},
+        {"ftp://updates.example/", nullptr},
+        {"https://updates.example/\n", nullptr}, // line breaks are not trimmed
+        {"https://bad host/", nullptr},
+    };
+    for (const Row& row : rows) {
+        const auto site = Updater::siteFromText(QString::fromUtf8(row.text));
+        if (row.site) {
+            ASSERT_TRUE(site.has_value()) << row.text;
+            EXPECT_EQ(site->toString(), QString::fromUtf8(row.site));
+        } else {
+            EXPECT_FALSE(site.has_value()) << row.text;
+        }
+        Updater updater(QString::fromUtf8(row.text), QStringLiteral("1.0"));
+        EXPECT_EQ(updater.isConfigured(), row.site != nullptr) << row.text;
+    }
+    EXPECT_EQ(Updater(QString(), QString()).current(), QStringLiteral("0"));
+}
+
+TEST(UpdaterFeed, DecodesTheFeedOrRejectsItWhole) {
+    using L = Updater::Latest;
+    struct Row {
+        const char* name;
+        const char* body;
+        std::optional<L> latest;
+    };
+    const auto s = [](const char* text) { return QString::fromUtf8(text); };
+    const Row rows[] = {
+        {"required keys only", R"({"version":"1.3","url":"https://d.example/a"})",
+         L{s("1.3"), std::nullopt, s("https://d.example/a"), std::nullopt}},
+        {"all keys and an unknown one",
+         R"({"version":"1.3","notes":"n","url":"u","page":"p","size":12})",
+         L{s("1.3"), s("n"), s("u"), s("p")}},
+        {"null optionals", R"({"version":"1","notes":null,"url":"u","page":null})",
+         L{s("1"), std::nullopt, s("u"), std::nullopt}},
+        {"empty texts", R"({"version":"","url":""})", L{s(""), std::nullopt, s(""), std::nullopt}},
+        {"missing version", R"({"url":"u"})", std::nullopt},
+        {"missing url", R"({"version":"1"})", std::nullopt},
+        {"null version", R"({"version":null,"url":"u"})", std::nullopt},
+        {"numeric version", R"({"version":1.3,"url":"u"})", std::nullopt},
+        {"numeric url", R"({"version":"1","url":7})", std::nullopt},
+        {"notes of the wrong kind", R"({"version":"1","url":"u","notes":["a"]})", std::nullopt},
+        {"page of the wrong kind", R"({"version":"1","url":"u","page":false})", std::nullopt},
+        {"array", R"([{"version":"1","url":"u"}])", std::nullopt},
+        {"not JSON", "<html>hello</html>", std::nullopt},
+        {"truncated", R"({"version":"1","url":"u")", std::nullopt},
+        {"empty object", "{}", std::nullopt},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(Updater::decodeLatest(QByteArray(row.body)), row.latest) << row.name;
+}
+
+TEST(UpdaterDownload, OnlyHttpsAddressesFromTheFeedAreOpened) {
+    struct Row {
+        const char* url;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"https://downloads.example/x32-fadermesh-1.3.tar.gz", true},
+        {"HTTPS://downloads.example/a", true}, // the scheme is case-insensitive
+        {"http://downloads.example/a", false},
+        {"file:///etc/passwd", false},
+        {"/usr/bin/xterm", false},
+        {"javascript:alert(1)", false},
+        {"smb://share/a", false},
+        {"https://", false},
+        {"https://bad host/a", false},
+        {"", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(Updater::downloadUrl(QString::fromUtf8(row.url)).has_value(), row.opens)
+            << row.url;
+}
+
+QString availableText(const std::optional<QString>& notes) {
+    return Updater::availableAlert(
+               {QStringLiteral("2.0"), notes, QStringLiteral("https://d/a"), {}},
+               QStringLiteral("1.0"), true)
+        .informativeText;
+}
+
+TEST(UpdaterAlert, OfferNamesBothVersionsAndTheNotes) {
+    const Updater::Latest latest{QStringLiteral("2.0"), QStringLiteral("  \n Faster meters.\n\n"),
+                                 QStringLiteral("https://d/a"), std::nullopt};
+    const Alert user = Updater::availableAlert(latest, QStringLiteral("1.0"), true);
+    EXPECT_EQ(user.message, QStringLiteral("X32 Fadermesh 2.0 is available"));
+    EXPECT_TRUE(user.informativeText.startsWith(
+        QStringLiteral("You have version 1.0.\n\nWhat's new:\nFaster meters.\n\nDownload opens")));
+    EXPECT_EQ(user.buttons, (QList<Button>{Button::Download, Button::Later}));
+    EXPECT_EQ(Updater::availableAlert(latest, QStringLiteral("1.0"), false).buttons,
+              (QList<Button>{Button::Download, Button::Later, Button::SkipThisVersion}));
+
+    // Without notes, or with notes of only blanks and line breaks, there is no "What's new:".
+    EXPECT_FALSE(availableText(std::nullopt).contains(QStringLiteral("What's new")));
+    EXPECT_FALSE(availableText(QStringLiteral(" \n\t\r\n ")).contains(QStringLiteral("What's")));
+    EXPECT_EQ(availableText(std::nullopt), availableText(QStringLiteral("\n")));
+}
+
+TEST(UpdaterAlert, NotesAreCutAt900CharactersAsTheUserSeesThem) {
+    const auto notesOf = [](const QString& text) {
+        const qsizetype start = text.indexOf(QStringLiteral(":\n")) + 2;
+        return text.mid(start, text.indexOf(QStringLiteral("\n\nDownload")) - start);
+    };
+    const QString exact(900, u'a');
+    EXPECT_EQ(notesOf(availableText(exact)), exact);
+    EXPECT_EQ(notesOf(availableText(exact + u'b')), exact + u'…');
+
+    // A thumbs-up with a skin tone is one character made of four UTF-16 units: never split.
+    const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD");
+    QString thumbs;
+    for (int i = 0; i < 901; ++i)
+        thumbs += thumb;
+    const QString cut = notesOf(availableText(thumbs));
+    EXPECT_EQ(cut, thumbs.left(900 * thumb.size()) + u'…');
+}
+
+// The default presenter: notes come from the network and must not become live links.
+TEST(UpdaterAlert, MessageBoxShowsTheFeedAsPlainTextAndReportsTheButton) {
+    const Alert alert{QStringLiteral("X32 Fadermesh <b>9</b> is available"),
+                      QStringLiteral("<a href=\"file:///etc/passwd\">click</a>"),
+                      {Button::Download, Button::Later, Button::SkipThisVersion}};
+    bool inspected = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text() == alert.message || label->text() == alert.informativeText) {
+                EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+                EXPECT_FALSE(label->openExternalLinks()) << label->objectName().toStdString();
+            }
+        }
+        EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Download"));
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == QStringLiteral("Skip This Version")) button->click();
+        inspected = true;
+    });
+    EXPECT_EQ(Updater::presentWithMessageBox(alert), Button::SkipThisVersion);
+    EXPECT_TRUE(inspected);
+}
+
+// ---------------------------------------------------------------------------------------------
+// End to end against a real HTTPS server on 127.0.0.1
+
+// Serves routes read from a JSON file: path -> [status, body]; a negative status holds the
+// request open without answering. Prints its port once listening.
+constexpr const char* serverScript = R"py(
+import http.server, json, ssl, sys, time
+cert, key, routes_path = sys.argv[1:4]
+routes = json.load(open(routes_path))
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        status, body = routes.get(self.path, [404, ""])
+        if status < 0:
+            time.sleep(60)
+            return
+        data = body.encode()
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+    def log_message(self, *args):
+        pass
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+server.daemon_threads = True
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(cert, key)
+server.socket = context.wrap_socket(server.socket, server_side=True)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+)py";
+
+constexpr const char* newerFeed =
+    R"({"version":"9.0","notes":"Faster meters.","url":"https://downloads.example/x32-9.0.tar.gz"})";
+
+class FeedServer {
+public:
+    bool start(const QJsonObject& routes) {
+        if (!m_dir.isValid()) return false;
+        const QString cert = m_dir.filePath(QStringLiteral("cert.pem"));
+        const QString key = m_dir.filePath(QStringLiteral("key.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                       QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                       QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                       QStringLiteral("subjectAltName=IP:127.0.0.1")});
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) return false;
+        m_certificates = QSslCertificate::fromPath(cert);
+
+        QFile routesFile(m_dir.filePath(QStringLiteral("routes.json")));
+        if (!routesFile.open(QIODevice::WriteOnly)) return false;
+        routesFile.write(QJsonDocument(routes).toJson());
+        routesFile.close();
+
+        m_server.start(QStringLiteral("python3"),
+                       {QStringLiteral("-c"), QString::fromUtf8(serverScript), cert, key,
+                        routesFile.fileName()});
+        if (!m_server.waitForStarted(10000)) return false;
+        if (!x32::test::waitUntil([&] { return m_server.canReadLine(); }, 20000)) return false;
+        m_port = QString::fromUtf8(m_server.readLine().trimmed()).toInt();
+        return m_port > 0;
+    }
+
+    ~FeedServer() {
+        m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+
+    QString site(const char* route) const {
+        return QStringLiteral("https://127.0.0.1:%1/%2/").arg(m_port).arg(QString::fromUtf8(route));
+    }
+    const QList<QSslCertificate>& certificates() const { return m_certificates; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    QList<QSslCertificate> m_certificates;
+    int m_port = 0;
+};
+
+QJsonArray answer(int status, const char* body) {
+    return QJsonArray{status, QString::fromUtf8(body)};
+}
+
+class UpdaterCheck : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_server = new FeedServer;
+        const QJsonObject routes{
+            {QStringLiteral("/newer/latest.json"), answer(200, newerFeed)},
+            {QStringLiteral("/equal/latest.json"),
+             answer(200, R"({"version":"v1.2","url":"https://downloads.example/a"})")},
+            {QStringLiteral("/server-error/latest.json"), answer(500, "oops")},
+            {QStringLiteral("/newer-with-500/latest.json"), answer(500, newerFeed)},
+            {QStringLiteral("/undecodable/latest.json"), answer(200, R"({"version":"9.0"})")},
+            {QStringLiteral("/empty/latest.json"), answer(200, "")},
+            {QStringLiteral("/local-file/latest.json"),
+             answer(200, R"({"version":"9.0","url":"file:///etc/passwd"})")},
+            {QStringLiteral("/stall/latest.json"), answer(-1, "")},
+        };
+        if (!s_server->start(routes)) {
+            delete s_server;
+            s_server = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete s_server;
+        s_server = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(s_server, nullptr) << "the test HTTPS server did not start";
+        QSettings().remove(Updater::skippedKey());
+    }
+    void TearDown() override { QSettings().remove(Updater::skippedKey()); }
+
+    // An updater for one route that records its alerts and answers them with `reply`.
+    std::unique_ptr<Updater> updaterFor(const char* route, Button reply = Button::Later) {
+        auto updater = std::make_unique<Updater>(s_server->site(route), QStringLiteral("1.2.0"));
+        updater->setCaCertificates(s_server->certificates());
+        updater->setAlertPresenter([this, reply](const Alert& alert) {
+            alerts.append(alert);
+            return reply;
+        });
+        updater->setUrlOpener([this](const QUrl& url) { opened.append(url); });
+        return updater;
+    }
+
+    // Waits for the request to complete (the alert, if any, is shown by then).
+    static bool finish(const Updater& updater, int timeoutMs = 10000) {
+        return x32::test::waitUntil([&] { return !updater.checking(); }, timeoutMs);
+    }
+
+    static inline FeedServer* s_server = nullptr;
+    QList<Alert> alerts;
+    QList<QUrl> opened;
+};
+
+TEST_F(UpdaterCheck, AnswersOfTheSiteBecomeTheRightAlerts) {
+    const Alert couldNot{QStringLiteral("Couldn't check for updates"), {}, {Button::Ok}};
+    const auto couldNotBecause = [&](const QString& why) {
+        Alert alert = couldNot;
+        alert.informativeText = why;
+        return alert;
+    };
+    struct Row {
+        const char* route;
+        bool userInitiated;
+        std::optional<Alert> expected;
+    };
+    const Row rows[] = {
+        {"equal", true,
+         Alert{QStringLiteral("You're up to date"),
+               QStringLiteral("X32 Fadermesh 1.2.0 is the newest version."),
+               {Button::Ok}}},
+        {"equal", false, std::nullopt},
+        {"missing", true, couldNotBecause(QStringLiteral("No release has been published yet."))},
+        {"missing", false, std::nullopt},
+        {"server-error", true,
+         couldNotBecause(QStringLiteral("The update site answered with an error (500)."))},
+        {"newer-with-500", true,
+         couldNotBecause(QStringLiteral("The update site answered with an error (500)."))},
+        {"server-error", false, std::nullopt},
+        {"undecodable", true,
+         couldNotBecause(QStringLiteral("The update site answered with an error (200)."))},
+        {"empty", true,
+         couldNotBecause(QStringLiteral("The update site answered with an error (200)."))},
+        {"undecodable", false, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.route) + (row.userInitiated ? " (user)" : " (background)"));
+        alerts.clear();
+        auto updater = updaterFor(row.route);
+        updater->check(row.userInitiated);
+        EXPECT_TRUE(updater->checking());
+        ASSERT_TRUE(finish(*updater));
+        if (row.expected) {
+            ASSERT_EQ(alerts.size(), 1);
+            EXPECT_EQ(alerts.first().message, row.expected->message);
+            EXPECT_EQ(alerts.first().informativeText, row.expected->informativeText);
+            EXPECT_EQ(alerts.first().buttons, row.expected->buttons);
+        } else {
+            EXPECT_TRUE(alerts.isEmpty());
+        }
+    }
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(UpdaterCheck, DownloadOpensTheFeedsHttpsAddress) {
+    auto updater = updaterFor("newer", Button::Download);
+    updater->check(true);
+    ASSERT_TRUE(finish(*updater));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first().message, QStringLiteral("X32 Fadermesh 9.0 is available"));
+    EXPECT_TRUE(alerts.first().informativeText.contains(QStringLiteral("Faster meters.")));
+    EXPECT_EQ(opened,
+              QList<QUrl>{QUrl(QStringLiteral("https://downloads.example/x32-9.0.tar.gz"))});
+}
+
+TEST_F(UpdaterCheck, DownloadOfALocalFileOpensNothing) {
+    auto updater = updaterFor("local-file", Button::Download);
+    updater->check(true);
+    ASSERT_TRUE(finish(*updater));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first().message, QStringLiteral("X32 Fadermesh 9.0 is available"));
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(UpdaterCheck, SkippedVersionIsOfferedOnlyWhenTheUserAsks) {
+    auto updater = updaterFor("newer", Button::SkipThisVersion);
+    updater->check(false);
+    ASSERT_TRUE(finish(*updater));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts.first().buttons.contains(Button::SkipThisVersion));
+    EXPECT_EQ(QSettings().value(Updater::skippedKey()).toString(), QStringLiteral("9.0"));
+
+    alerts.clear();
+    updater->check(false);
+    ASSERT_TRUE(finish(*updater));
+    EXPECT_TRUE(alerts.isEmpty());
+
+    updater->check(true);
+    ASSERT_TRUE(finish(*updater));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first().message, QStringLiteral("X32 Fadermesh 9.0 is available"));
+    EXPECT_EQ(alerts.first().buttons, (QList<Button>{Button::Download, Button::Later}));
+
+    // Another skipped version does not hide this one.
+    alerts.clear();
+    QSettings().setValue(Updater::skippedKey(), QStringLiteral("8.0"));
+    updater->check(false);
+    ASSERT_TRUE(finish(*updater));
+    EXPECT_EQ(alerts.size(), 1);
+}
+
+TEST_F(UpdaterCheck, TimeOutIsReportedToTheUserOnly) {
+    for (const bool userInitiated : {true, false}) {
+        alerts.clear();
+        auto updater = updaterFor("stall");
+        updater->setTimeout(300ms);
+        updater->check(userInitiated);
+        ASSERT_TRUE(finish(*updater));
+        if (userInitiated) {
+            ASSERT_EQ(alerts.size(), 1);
+            EXPECT_EQ(alerts.first().message, QStringLiteral("Couldn't check for updates"));
+            EXPECT_EQ(alerts.first().informativeText, QStringLiteral("The request timed out."));
+        } else {
+            EXPECT_TRUE(alerts.isEmpty());
+        }
+    }
+}
+
+TEST_F(UpdaterCheck, UntrustedCertificateFailsTheCheck) {
+    auto updater = updaterFor("newer");
+    updater->setCaCertificates({}); // trusts nothing, as the system trusts no test certificate
+    updater->check(true);
+    ASSERT_TRUE(finish(*updater));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first().message, QStringLiteral("Couldn't check for updates"));
+    EXPECT_FALSE(alerts.first().informativeText.isEmpty());
+    EXPECT_FALSE(alerts.first().informativeText.contains(QStringLiteral("9.0")));
+}
+
+TEST_F(UpdaterCheck, UserCheckDuringBackgroundCheckShowsNothingOfItsOwn) {
+    auto updater = updaterFor("stall");
+    updater->setTimeout(300ms);
+    updater->check(false);
+    updater->check(true); // dropped: one request at a time
+    ASSERT_TRUE(finish(*updater));
+    x32::test::spin(100);
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(UpdaterCheck, BackgroundCheckWaitsThreeSecondsAfterLaunch) {
+    auto updater = updaterFor("newer");
+    updater->checkInBackground();
+    x32::test::spin(2500);
+    EXPECT_FALSE(updater->checking());
+    EXPECT_TRUE(alerts.isEmpty());
+    ASSERT_TRUE(x32::test::waitUntil([&] { return !alerts.isEmpty(); }, 10000));
+    EXPECT_EQ(alerts.first().buttons,
+              (QList<Button>{Button::Download, Button::Later, Button::SkipThisVersion}));
+}
+
+TEST(UpdaterUnconfigured, ChecksNothingAndSaysNothing) {
+    Updater updater(QStringLiteral("http://updates.example/"), QStringLiteral("1.0"));
+    int shown = 0;
+    updater.setAlertPresenter([&](const Alert&) {
+        ++shown;
+        return Button::Ok;
+    });
+    updater.check(true);
+    EXPECT_FALSE(updater.checking());
+    x32::test::spin(50);
+    EXPECT_EQ(shown, 0);
+}
+
+} // namespace
