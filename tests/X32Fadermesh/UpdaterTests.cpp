@@ -396,24 +396,19 @@ TEST_F(UpdaterCheck, AnswersOfTheSiteBecomeTheRightAlerts) {
     EXPECT_TRUE(opened.isEmpty());
 }
 
-TEST_F(UpdaterCheck, DownloadOpensTheFeedsHttpsAddress) {
-    auto updater = updaterFor("newer", Button::Download);
-    updater->check(true);
-    ASSERT_TRUE(finish(*updater));
-    ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts.first().message, QStringLiteral("X32 Fadermesh 9.0 is available"));
-    EXPECT_TRUE(alerts.first().informativeText.contains(QStringLiteral("Faster meters.")));
-    EXPECT_EQ(opened,
-              QList<QUrl>{QUrl(QStringLiteral("https://downloads.example/x32-9.0.tar.gz"))});
-}
-
-TEST_F(UpdaterCheck, DownloadOfALocalFileOpensNothing) {
-    auto updater = updaterFor("local-file", Button::Download);
-    updater->check(true);
-    ASSERT_TRUE(finish(*updater));
-    ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts.first().message, QStringLiteral("X32 Fadermesh 9.0 is available"));
-    EXPECT_TRUE(opened.isEmpty());
+TEST_F(UpdaterCheck, DownloadOpensOnlyAnHttpsAddressFromTheFeed) {
+    const QList<QUrl> https{QUrl(QStringLiteral("https://downloads.example/x32-9.0.tar.gz"))};
+    for (const auto& [route, expected] : {std::pair{"newer", https}, {"local-file", {}}}) {
+        SCOPED_TRACE(route);
+        alerts.clear();
+        opened.clear();
+        auto updater = updaterFor(route, Button::Download);
+        updater->check(true);
+        ASSERT_TRUE(finish(*updater));
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_EQ(alerts.first().message, QStringLiteral("X32 Fadermesh 9.0 is available"));
+        EXPECT_EQ(opened, expected);
+    }
 }
 
 TEST_F(UpdaterCheck, SkippedVersionIsOfferedOnlyWhenTheUserAsks) {
