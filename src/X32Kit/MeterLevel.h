@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+
+#include <optional>
+
+namespace x32 {
+
+// One strip's meter: positions 0…1 with held peaks and a clip lamp, fed with raw linear samples.
+//
+// Main thread only. Meter frames arrive for 80 strips many times a second, so update() assigns
+// (and announces) a value only when it changes, and positions move in steps of 1/200 so that
+// small level changes cause no redraw. No path allocates.
+class MeterLevel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isStereo READ isStereo CONSTANT)
+    Q_PROPERTY(float level READ level NOTIFY levelChanged)
+    Q_PROPERTY(float peak READ peak NOTIFY peakChanged)
+    Q_PROPERTY(float levelR READ levelR NOTIFY levelRChanged)
+    Q_PROPERTY(float peakR READ peakR NOTIFY peakRChanged)
+    Q_PROPERTY(bool clip READ clip NOTIFY clipChanged)
+
+public:
+    // The level in dBFS that meter position 0 stands for.
+    static constexpr float floorDB = -60;
+
+    explicit MeterLevel(bool stereo, QObject* parent = nullptr);
+
+    // Linear amplitude (1.0 = full scale) to a meter position 0…1 in steps of 1/200.
+    static float position(float linear);
+
+    bool isStereo() const { return m_isStereo; }
+    float level() const { return m_level; }
+    float peak() const { return m_peak; }
+    float levelR() const { return m_levelR; }
+    float peakR() const { return m_peakR; }
+    bool clip() const { return m_clip; }
+
+    // A new sample: left (or mono) and optional right linear amplitude. `now` is in seconds on
+    // any monotonic clock, the same for every call on this meter. Without a right sample the
+    // right-hand values are left untouched.
+    void update(float linear, std::optional<float> right, double now);
+    // Back to silence, announcing each assignment; the hold and clip times are kept.
+    void reset();
+
+signals:
+    void levelChanged();
+    void peakChanged();
+    void levelRChanged();
+    void peakRChanged();
+    void clipChanged();
+
+private:
+    using Signal = void (MeterLevel::*)();
+    void updateChannel(float linear, double now, float& level, float& peak, double& peakTime,
+                       Signal levelSignal, Signal peakSignal);
+
+    const bool m_isStereo;
+    float m_level = 0;
+    float m_peak = 0;
+    float m_levelR = 0;
+    float m_peakR = 0;
+    bool m_clip = false;
+    // Time stamps start in the distant past.
+    double m_peakTime;
+    double m_peakTimeR;
+    double m_clipTime;
+};
+
+} // namespace x32
