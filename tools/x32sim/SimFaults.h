@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+namespace x32 {
+
+// Misbehaviour the simulator can be told to show, for tests and demos of the application's
+// failure handling. All off by default.
+struct SimFaults {
+    // Send nothing at all (replies, reports, meters); datagrams are still received and recorded.
+    bool silent = false;
+    // Share 0…1 of datagrams lost, in each direction independently.
+    double dropShare = 0.0;
+    // Seconds every outgoing datagram is held back.
+    double replyDelay = 0.0;
+    // Writes to these addresses are refused: the old value stays and is what a query answers.
+    QSet<QString> disagree;
+    // Send everything from a second socket on another port of the same address.
+    bool otherSourcePort = false;
+    // Replace every outgoing datagram by bytes that do not decode as OSC.
+    bool garbage = false;
+
+    friend bool operator==(const SimFaults&, const SimFaults&) = default;
+};
+
+} // namespace x32
