@@ -30,7 +30,7 @@ struct UDPSocket::State {
     ReceiveHandler onReceive;
 };
 
-UDPSocket::OpenResult UDPSocket::open(bool broadcast, quint16 localPort) {
+UDPSocket::OpenResult UDPSocket::open(bool broadcast, quint16 localPort, quint32 localAddress) {
     // Close-on-exec keeps the descriptor out of processes the application launches (browsers).
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
     if (fd < 0) return SocketError{errno, QStringLiteral("socket")};
@@ -47,7 +47,7 @@ UDPSocket::OpenResult UDPSocket::open(bool broadcast, quint16 localPort) {
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(localPort);
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_addr.s_addr = htonl(localAddress);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         const int code = errno;
         ::close(fd);

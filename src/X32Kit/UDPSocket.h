@@ -40,11 +40,12 @@ public:
 
     // Creates and binds the socket (localPort 0: an ephemeral port chosen by the system). Only the
     // socket and bind calls can fail; the result then holds the error and no descriptor is left
-    // open. Usage:
+    // open. localAddress (host byte order) narrows the bind to one interface address; the console
+    // simulator uses it to stay on loopback. Usage:
     //     auto opened = UDPSocket::open(false, 0);
     //     if (auto* error = std::get_if<SocketError>(&opened)) { ...error->description()... }
     //     socket = std::move(std::get<std::unique_ptr<UDPSocket>>(opened));
-    static OpenResult open(bool broadcast, quint16 localPort);
+    static OpenResult open(bool broadcast, quint16 localPort, quint32 localAddress = INADDR_ANY);
 
     ~UDPSocket(); // close()
     UDPSocket(const UDPSocket&) = delete;
