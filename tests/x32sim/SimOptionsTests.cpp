@@ -23,11 +23,32 @@ TEST(SimOptions, DefaultsToLoopbackOnTheConsolePort) {
 }
 
 TEST(SimOptions, ReadsEveryOptionAndFault) {
-    const auto parsed = parse({"--bind", "127.0.0.2", "--port=10024", "--name", "FOH", "--model",
-                               "m32", "--firmware", "4.11", "--meter-hz", "10", "--change-every",
-                               "2.5", "--seed", "7", "--silent", "--drop", "0.25", "--delay",
-                               "0.5", "--disagree", "/ch/01/mix/fader", "--disagree",
-                               "/ch/02/mix/on", "--other-port", "--garbage"});
+    const auto parsed = parse({"--bind",
+                               "127.0.0.2",
+                               "--port=10024",
+                               "--name",
+                               "FOH",
+                               "--model",
+                               "m32",
+                               "--firmware",
+                               "4.11",
+                               "--meter-hz",
+                               "10",
+                               "--change-every",
+                               "2.5",
+                               "--seed",
+                               "7",
+                               "--silent",
+                               "--drop",
+                               "0.25",
+                               "--delay",
+                               "0.5",
+                               "--disagree",
+                               "/ch/01/mix/fader",
+                               "--disagree",
+                               "/ch/02/mix/on",
+                               "--other-port",
+                               "--garbage"});
     ASSERT_TRUE(parsed.options) << parsed.message.toStdString();
     const SimOptions& o = *parsed.options;
     EXPECT_EQ(o.bindAddress, QStringLiteral("127.0.0.2"));
@@ -41,18 +62,17 @@ TEST(SimOptions, ReadsEveryOptionAndFault) {
     EXPECT_TRUE(o.faults.silent);
     EXPECT_EQ(o.faults.dropShare, 0.25);
     EXPECT_EQ(o.faults.replyDelay, 0.5);
-    EXPECT_EQ(o.faults.disagree, (QSet<QString>{QStringLiteral("/ch/01/mix/fader"),
-                                                QStringLiteral("/ch/02/mix/on")}));
+    EXPECT_EQ(o.faults.disagree,
+              (QSet<QString>{QStringLiteral("/ch/01/mix/fader"), QStringLiteral("/ch/02/mix/on")}));
     EXPECT_TRUE(o.faults.otherSourcePort);
     EXPECT_TRUE(o.faults.garbage);
 }
 
 TEST(SimOptions, RefusesWhatItCannotUse) {
     const std::initializer_list<const char*> bad[] = {
-        {"--bind", "localhost"}, {"--bind", "10.0.0"},  {"--port", "65536"},
-        {"--port", "1.5"},       {"--model", "X18"},     {"--meter-hz", "0"},
-        {"--drop", "1.5"},       {"--delay", "-1"},      {"--disagree", "ch/01"},
-        {"--port"},              {"--unknown"},          {"--silent=yes"},
+        {"--bind", "localhost"}, {"--bind", "10.0.0"}, {"--port", "65536"}, {"--port", "1.5"},
+        {"--model", "X18"},      {"--meter-hz", "0"},  {"--drop", "1.5"},   {"--delay", "-1"},
+        {"--disagree", "ch/01"}, {"--port"},           {"--unknown"},       {"--silent=yes"},
     };
     for (const auto& words : bad) {
         const auto parsed = parse(words);

@@ -57,8 +57,7 @@ public:
         std::vector<OSCMessage> out;
         for (const Datagram& d : datagrams()) {
             for (const OSCMessage& m : d.messages) {
-                if (m.address == address)
-                    out.push_back(m);
+                if (m.address == address) out.push_back(m);
             }
         }
         return out;
@@ -73,8 +72,7 @@ public:
         waitUntil(
             [&] {
                 const auto got = messages(address);
-                if (!got.empty())
-                    found = got.front();
+                if (!got.empty()) found = got.front();
                 return found.has_value();
             },
             timeoutMs);

@@ -39,8 +39,9 @@ const QString kXinfo = QStringLiteral("/xinfo");
 TEST_F(X32SimFaultsTest, SilenceAnswersNothingButStillRecordsWhatArrives) {
     setFaults([](SimFaults& f) { f.silent = true; });
     client->send(OSCMessage(kXinfo));
-    client->send(OSCMessage(QStringLiteral("/meters"), {QStringLiteral("/meters/0"), std::int32_t(0),
-                                                         std::int32_t(0), std::int32_t(1)}));
+    client->send(
+        OSCMessage(QStringLiteral("/meters"), {QStringLiteral("/meters/0"), std::int32_t(0),
+                                               std::int32_t(0), std::int32_t(1)}));
     ASSERT_TRUE(waitUntil([&] { return sim->receivedCount(kXinfo) == 1; }));
     spin(200);
     EXPECT_TRUE(client->datagrams().empty());

@@ -169,15 +169,17 @@ TEST_F(X32SimTest, SubscriptionsLapseTenSecondsAfterTheirLastRenewal) {
     for (SimTestClient* c : {&renewing, &lapsing}) {
         c->send(OSCMessage(QStringLiteral("/xremote")));
         c->send(OSCMessage(QStringLiteral("/meters"), {QStringLiteral("/meters/0"), std::int32_t(0),
-                                                        std::int32_t(0), std::int32_t(1)}));
+                                                       std::int32_t(0), std::int32_t(1)}));
     }
-    ASSERT_TRUE(waitUntil([&] { return sim.meterSubscriberCount(QStringLiteral("/meters/0")) == 2; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return sim.meterSubscriberCount(QStringLiteral("/meters/0")) == 2; }));
     ASSERT_TRUE(lapsing.waitFor(QStringLiteral("/meters/0")));
 
     sim.advanceClock(9.0);
     renewing.send(OSCMessage(QStringLiteral("/xremote")));
-    renewing.send(OSCMessage(QStringLiteral("/meters"), {QStringLiteral("/meters/0"), std::int32_t(0),
-                                                          std::int32_t(0), std::int32_t(1)}));
+    renewing.send(
+        OSCMessage(QStringLiteral("/meters"), {QStringLiteral("/meters/0"), std::int32_t(0),
+                                               std::int32_t(0), std::int32_t(1)}));
     ASSERT_TRUE(waitUntil([&] { return sim.receivedCount(QStringLiteral("/meters")) == 3; }));
     EXPECT_EQ(sim.remoteClientCount(), 2);
 
@@ -197,11 +199,13 @@ TEST_F(X32SimTest, SubscriptionsLapseTenSecondsAfterTheirLastRenewal) {
 TEST_F(X32SimTest, MetersAndAnalyserStreamInTheConsoleBlobLayouts) {
     SimTestClient client(sim.port());
     for (const char* which : {"/meters/0", "/meters/2", "/meters/15"})
-        client.send(OSCMessage(QStringLiteral("/meters"), {QString::fromUtf8(which), std::int32_t(0),
-                                                            std::int32_t(0), std::int32_t(1)}));
+        client.send(
+            OSCMessage(QStringLiteral("/meters"), {QString::fromUtf8(which), std::int32_t(0),
+                                                   std::int32_t(0), std::int32_t(1)}));
     // Select the kick drum for the analyser.
     client.send(write("/-stat/selidx", std::int32_t(0)));
-    ASSERT_TRUE(waitUntil([&] { return client.messages(QStringLiteral("/meters/15")).size() >= 3; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return client.messages(QStringLiteral("/meters/15")).size() >= 3; }));
 
     auto word = [](const QByteArray& blob, int i) {
         return qFromLittleEndian<quint32>(blob.constData() + 4 * i);
@@ -265,13 +269,15 @@ TEST_F(X32SimTest, SceneRecallChangesTheStripsAndReportsToEveryRemoteClient) {
                   OSCArgument(std::int32_t(0)));
         EXPECT_FALSE(c->messages(QStringLiteral("/ch/16/mix/fader")).empty());
     }
-    EXPECT_EQ(*sim.value(QStringLiteral("/ch/11/config/name")), OSCArgument(QStringLiteral("Nylon Gtr")));
+    EXPECT_EQ(*sim.value(QStringLiteral("/ch/11/config/name")),
+              OSCArgument(QStringLiteral("Nylon Gtr")));
 
     // Back to the soundcheck scene: the names come back. An empty slot recalls nothing.
     client.clear();
     client.send(write("/-action/goscene", std::int32_t(0)));
     ASSERT_TRUE(client.waitFor(QStringLiteral("/ch/11/config/name")));
-    EXPECT_EQ(*sim.value(QStringLiteral("/ch/11/config/name")), OSCArgument(QStringLiteral("Gtr 1")));
+    EXPECT_EQ(*sim.value(QStringLiteral("/ch/11/config/name")),
+              OSCArgument(QStringLiteral("Gtr 1")));
     client.clear();
     client.send(write("/-action/goscene", std::int32_t(42)));
     spin(100);
