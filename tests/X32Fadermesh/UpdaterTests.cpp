@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSslCertificate>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -326,7 +327,10 @@ protected:
 
     // An updater for one route that records its alerts and answers them with `reply`.
     std::unique_ptr<Updater> updaterFor(const char* route, Button reply = Button::Later) {
-        auto updater = std::make_unique<Updater>(s_server->site(route), QStringLiteral("1.2.0"));
+        return updaterForSite(s_server->site(route), reply);
+    }
+    std::unique_ptr<Updater> updaterForSite(const QString& site, Button reply = Button::Later) {
+        auto updater = std::make_unique<Updater>(site, QStringLiteral("1.2.0"));
         updater->setCaCertificates(s_server->certificates());
         updater->setAlertPresenter([this, reply](const Alert& alert) {
             alerts.append(alert);
@@ -439,9 +443,17 @@ TEST_F(UpdaterCheck, SkippedVersionIsOfferedOnlyWhenTheUserAsks) {
 }
 
 TEST_F(UpdaterCheck, TimeOutIsReportedToTheUserOnly) {
-    for (const bool userInitiated : {true, false}) {
+    // One server stops after the TLS handshake; the other accepts and never says a word.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString silentSite = QStringLiteral("https://127.0.0.1:%1/").arg(silent.serverPort());
+    for (const auto& [site, userInitiated] : {std::pair{s_server->site("stall"), true},
+                                              {s_server->site("stall"), false},
+                                              {silentSite, true},
+                                              {silentSite, false}}) {
+        SCOPED_TRACE(site.toStdString() + (userInitiated ? " (user)" : " (background)"));
         alerts.clear();
-        auto updater = updaterFor("stall");
+        auto updater = updaterForSite(site);
         updater->setTimeout(300ms);
         updater->check(userInitiated);
         ASSERT_TRUE(finish(*updater));
