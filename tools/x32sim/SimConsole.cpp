@@ -147,6 +147,26 @@ constexpr std::array<int, 10> kSceneSlots{0, 1, 2, 3, 4, 5, 6, 10, 20, 99};
 } // namespace
 
 SimConsole::SimConsole() {
+    auto faderAndOn = [](StripKind kind, int n) {
+        const StripPaths paths(kind, n);
+        return std::pair{paths.fader, paths.on};
+    };
+    for (StripKind kind : {StripKind::channel, StripKind::auxIn, StripKind::fxReturn}) {
+        for (int n = 1; n <= count(kind); ++n) {
+            const StripPaths paths(kind, n);
+            MixAddresses a{paths.name, paths.fader, paths.on, paths.pan, {}};
+            for (int b = 0; b < SimMix::buses; ++b)
+                a.sends[b] = paths.send(b + 1);
+            m_inputAddresses.push_back(std::move(a));
+        }
+    }
+    for (int b = 1; b <= SimMix::buses; ++b)
+        m_busAddresses.push_back(faderAndOn(StripKind::bus, b));
+    for (int m = 1; m <= SimMix::matrices; ++m)
+        m_matrixAddresses.push_back(faderAndOn(StripKind::matrix, m));
+    m_mainAddresses = faderAndOn(StripKind::main, 1);
+    m_monoAddresses = faderAndOn(StripKind::mono, 1);
+
     buildAddresses();
     fillInitialValues();
     buildScenes();
@@ -531,27 +551,24 @@ int SimConsole::selection() const {
 
 SimMix SimConsole::mix() const {
     SimMix mix;
-    int i = 0;
-    for (StripKind kind : {StripKind::channel, StripKind::auxIn, StripKind::fxReturn}) {
-        for (int n = 1; n <= count(kind); ++n, ++i) {
-            const StripPaths paths(kind, n);
-            mix.hasSource[i] =
-                !m_values.value(paths.name).value.stringValue().value_or(QString()).isEmpty();
-            mix.channelGain[i] = intAt(paths.on) ? linearGain(floatAt(paths.fader)) : 0.0f;
-            mix.pan[i] = floatAt(paths.pan);
-            for (int b = 0; b < SimMix::buses; ++b)
-                mix.sendGain[i][b] = linearGain(floatAt(paths.send(b + 1)));
-        }
-    }
-    auto gain = [&](const StripPaths& paths) {
-        return intAt(paths.on) ? linearGain(floatAt(paths.fader)) : 0.0f;
+    auto gain = [&](const std::pair<QString, QString>& faderAndOn) {
+        return intAt(faderAndOn.second) ? linearGain(floatAt(faderAndOn.first)) : 0.0f;
     };
+    for (int i = 0; i < SimMix::inputs; ++i) {
+        const MixAddresses& a = m_inputAddresses[i];
+        mix.hasSource[i] =
+            !m_values.value(a.name).value.stringValue().value_or(QString()).isEmpty();
+        mix.channelGain[i] = gain({a.fader, a.on});
+        mix.pan[i] = floatAt(a.pan);
+        for (int b = 0; b < SimMix::buses; ++b)
+            mix.sendGain[i][b] = linearGain(floatAt(a.sends[b]));
+    }
     for (int b = 0; b < SimMix::buses; ++b)
-        mix.busGain[b] = gain(StripPaths(StripKind::bus, b + 1));
+        mix.busGain[b] = gain(m_busAddresses[b]);
     for (int m = 0; m < SimMix::matrices; ++m)
-        mix.matrixGain[m] = gain(StripPaths(StripKind::matrix, m + 1));
-    mix.mainGain = gain(StripPaths(StripKind::main, 1));
-    mix.monoGain = gain(StripPaths(StripKind::mono, 1));
+        mix.matrixGain[m] = gain(m_matrixAddresses[m]);
+    mix.mainGain = gain(m_mainAddresses);
+    mix.monoGain = gain(m_monoAddresses);
     return mix;
 }
 

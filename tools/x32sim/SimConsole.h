@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 
+#include <array>
 #include <map>
 #include <optional>
 #include <random>
@@ -93,6 +94,15 @@ private:
     void buildAddresses();
     void fillInitialValues();
     void buildScenes();
+
+    // The addresses the meters read, formatted once.
+    struct MixAddresses {
+        QString name, fader, on, pan;
+        std::array<QString, SimMix::buses> sends;
+    };
+    std::vector<MixAddresses> m_inputAddresses; // in SimMix input order
+    std::vector<std::pair<QString, QString>> m_busAddresses, m_matrixAddresses; // fader, on
+    std::pair<QString, QString> m_mainAddresses, m_monoAddresses;
 
     QHash<QString, Entry> m_values;
     std::map<int, Scene> m_scenes; // by slot; slots without a scene are absent

@@ -1,5 +1,6 @@
 #include "x32sim/X32Sim.h"
 
+#include "X32Kit/NetUtil.h"
 #include "X32Kit/SerialQueue.h"
 #include "X32Kit/UDPSocket.h"
 #include "x32sim/SimConsole.h"
@@ -7,6 +8,8 @@
 #include "x32sim/SimSubscriptions.h"
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -164,7 +167,7 @@ void X32Sim::handle(const OSCMessage& message, const SimEndpoint& from) {
     const double t = clockIO();
 
     if (address == QLatin1String("/xinfo")) {
-        reply(from, OSCMessage(address, {m_options.bindAddress, m_options.name, m_options.model,
+        reply(from, OSCMessage(address, {localAddressFor(from), m_options.name, m_options.model,
                                          m_options.firmware}));
         return;
     }
@@ -204,6 +207,24 @@ void X32Sim::handle(const OSCMessage& message, const SimEndpoint& from) {
     if (m_faults.disagree.contains(address)) return;
     if (auto stored = m_console->write(address, args[0]))
         report({OSCMessage(address, {*stored})}, from);
+}
+
+// The console's own network address as the client sees it. Bound to every interface, the
+// simulator asks the system which address a reply to this client leaves from.
+QString X32Sim::localAddressFor(const SimEndpoint& client) const {
+    if (m_options.bindAddress != QLatin1String("0.0.0.0")) return m_options.bindAddress;
+    QString text = m_options.bindAddress;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return text;
+    const sockaddr_in to = client.toSockaddr();
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    // Connecting a datagram socket sends nothing; it only picks the route.
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0)
+        text = NetUtil::ipString(local);
+    ::close(fd);
+    return text;
 }
 
 // --- Sending

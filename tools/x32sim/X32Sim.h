@@ -94,6 +94,7 @@ private:
     void scriptedChange();
     bool openAlternateSocket();
     double clockIO() const;
+    QString localAddressFor(const SimEndpoint& client) const;
     bool chance(double share);
 
     const SimOptions m_options;

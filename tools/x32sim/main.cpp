@@ -100,11 +100,13 @@ void runCommand(X32Sim& sim, const QString& line, QTextStream& out) {
         if (auto v = number(0, 1)) {
             faults.dropShare = *v;
             sim.setFaults(faults);
+            out << "dropping " << *v << " of datagrams\n";
         }
     } else if (cmd == QLatin1String("delay")) {
         if (auto v = number(0, 10)) {
             faults.replyDelay = *v;
             sim.setFaults(faults);
+            out << "delaying replies " << *v << " s\n";
         }
     } else if (cmd == QLatin1String("disagree") && words.size() == 2) {
         if (faults.disagree.remove(words[1])) {
@@ -148,9 +150,12 @@ int main(int argc, char** argv) {
             << parsed.options->port << ": " << sim.errorText() << '\n';
         return 1;
     }
+    const QString reach = sim.bindAddress() == QLatin1String("0.0.0.0")
+                              ? QStringLiteral("any address of this machine")
+                              : QStringLiteral("address ") + sim.bindAddress();
     out << "x32sim: " << parsed.options->model << " \"" << parsed.options->name << "\" (firmware "
         << parsed.options->firmware << ") listening on " << sim.bindAddress() << ':' << sim.port()
-        << " (UDP). Connect the application to " << sim.bindAddress() << ", port " << sim.port()
+        << " (UDP). Connect the application to " << reach << ", port " << sim.port()
         << ".\nType help for commands; Ctrl-C quits.\n";
     out.flush();
 
