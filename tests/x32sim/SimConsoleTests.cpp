@@ -125,3 +125,18 @@ TEST(SimConsole, ChannelsShareAndLackHeadamps) {
     EXPECT_GT(without, 0);
     EXPECT_TRUE(std::any_of(users.begin(), users.end(), [](int n) { return n > 1; }));
 }
+
+TEST(SimConsole, TheAnalyserHearsTheSelectedStripsEQ) {
+    SimConsole console;
+    ASSERT_TRUE(console.write(QStringLiteral("/-stat/selidx"), i32(4))); // channel 5
+    const std::vector<float> before = console.selectionEQResponse();
+    ASSERT_EQ(before.size(), 100u);
+    // Band 3 of channel 5 sits at about 2 kHz (analyser band 66): cut it fully.
+    ASSERT_TRUE(console.write(QStringLiteral("/ch/05/eq/3/g"), 0.0f));
+    const std::vector<float> after = console.selectionEQResponse();
+    EXPECT_LT(after[66], before[66] - 10.0f);
+    EXPECT_NEAR(after[10], before[10], 0.5f); // 40 Hz is untouched
+    // A DCA has no processing.
+    ASSERT_TRUE(console.write(QStringLiteral("/-stat/selidx"), i32(75)));
+    EXPECT_TRUE(console.selectionEQResponse().empty());
+}

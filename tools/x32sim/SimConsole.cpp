@@ -1,5 +1,6 @@
 #include "x32sim/SimConsole.h"
 
+#include "X32Kit/EQMath.h"
 #include "X32Kit/Processing.h"
 #include "X32Kit/X32Types.h"
 
@@ -547,6 +548,29 @@ int SimConsole::intAt(const QString& address) const {
 
 int SimConsole::selection() const {
     return intAt(kSelection);
+}
+
+std::vector<float> SimConsole::selectionEQResponse() const {
+    // Console numbering 0–79 is the solo numbering less one.
+    const int number = selection() + 1;
+    for (StripKind kind : allStripKinds) {
+        for (int n = 1; n <= count(kind); ++n) {
+            if (soloIndex(kind, n) != number) continue;
+            if (!hasProcessing(kind)) return {};
+            const QString base = basePath(kind, n) + QLatin1Char('/');
+            const EQMath::ValueOf value = [&](const ProcParam& p) {
+                const auto v = m_values.constFind(base + p.key);
+                return v == m_values.constEnd() ? p.defaultValue
+                                                : v->value.floatValue().value_or(p.defaultValue);
+            };
+            std::vector<float> response(SimMeters::rtaBands);
+            for (int i = 0; i < SimMeters::rtaBands; ++i)
+                response[i] =
+                    float(EQMath::total(EQMath::rtaFrequency(i), kind, true, true, value));
+            return response;
+        }
+    }
+    return {};
 }
 
 SimMix SimConsole::mix() const {

@@ -46,6 +46,9 @@ public:
 
     // The selected strip, console numbering 0–79.
     int selection() const;
+    // The response in dB of the selected strip's EQ and low cut at each analyser band (empty
+    // for a strip without processing), so the analyser hears what the EQ does.
+    std::vector<float> selectionEQResponse() const;
     // The mix the meters are computed from.
     SimMix mix() const;
 

@@ -130,7 +130,7 @@ std::vector<float> SimMeters::meters2() const {
     return v;
 }
 
-std::vector<std::int16_t> SimMeters::rta(int selection) const {
+std::vector<std::int16_t> SimMeters::rta(int selection, const std::vector<float>& eqDB) const {
     float level = 0;
     std::optional<Profile> profile;
     if (selection >= 0 && selection < SimMix::inputs) {
@@ -187,6 +187,7 @@ std::vector<std::int16_t> SimMeters::rta(int selection) const {
                 break;
             }
         }
+        if (std::size_t(i) < eqDB.size()) shape += eqDB[std::size_t(i)];
         const float dB = std::max(levelDB + shape - 10.0f + wobble(noise), -110.0f);
         out[i] = std::int16_t(std::clamp(std::lround(dB * 256.0f), -32768L, 32767L));
     }

@@ -42,8 +42,9 @@ public:
     std::vector<float> meters0() const;
     std::vector<float> meters2() const;
     // Spectrum of strip `selection` (console numbering 0–79) in 1/256 dB, bands from 20 Hz to
-    // 20 kHz evenly spaced in log frequency.
-    std::vector<std::int16_t> rta(int selection) const;
+    // 20 kHz evenly spaced in log frequency, shaped by `eqDB` (the strip's EQ response per band;
+    // empty for none).
+    std::vector<std::int16_t> rta(int selection, const std::vector<float>& eqDB = {}) const;
 
     // Blob bodies: a little-endian count of the 32-bit words that follow, then the values
     // little-endian.

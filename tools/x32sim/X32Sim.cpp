@@ -277,7 +277,9 @@ void X32Sim::meterTick() {
     stream(to0, kMeters0, SimMeters::floatBlob(m_meters->meters0()));
     stream(to2, kMeters2, SimMeters::floatBlob(m_meters->meters2()));
     if (!to15.empty())
-        stream(to15, kMeters15, SimMeters::int16Blob(m_meters->rta(m_console->selection())));
+        stream(to15, kMeters15,
+               SimMeters::int16Blob(
+                   m_meters->rta(m_console->selection(), m_console->selectionEQResponse())));
 }
 
 void X32Sim::scriptedChange() {
