@@ -13,6 +13,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kBeat = 0.5; // 120 beats per minute
+// Mixes sit about 6 dB lower than the plain sum of their sources, as an engineer would keep them.
+constexpr float kMixHeadroom = 0.5f;
 
 float toDB(float linear) {
     return linear > 1e-5f ? 20.0f * std::log10(linear) : -100.0f;
@@ -103,9 +105,9 @@ void SimMeters::advance(double now, const SimMix& mix) {
             bus[b] += std::pow(double(level) * mix.sendGain[i][b], 2);
     }
     for (int b = 0; b < SimMix::buses; ++b)
-        m_bus[b] = float(std::sqrt(bus[b])) * mix.busGain[b];
-    m_mainL = std::min(float(std::sqrt(mainL)) * mix.mainGain, 1.2f);
-    m_mainR = std::min(float(std::sqrt(mainR)) * mix.mainGain, 1.2f);
+        m_bus[b] = kMixHeadroom * float(std::sqrt(bus[b])) * mix.busGain[b];
+    m_mainL = std::min(kMixHeadroom * float(std::sqrt(mainL)) * mix.mainGain, 1.2f);
+    m_mainR = std::min(kMixHeadroom * float(std::sqrt(mainR)) * mix.mainGain, 1.2f);
     m_mono = 0.5f * (m_mainL + m_mainR) / std::max(mix.mainGain, 1e-6f) * mix.monoGain;
     for (int m = 0; m < SimMix::matrices; ++m)
         m_matrix[m] = 0.5f * (m_mainL + m_mainR) * mix.matrixGain[m];
