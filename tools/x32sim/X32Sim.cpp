@@ -154,8 +154,11 @@ void X32Sim::onDatagram(const QByteArray& datagram, const sockaddr_in& fromAddre
     const double t = clockIO();
     const bool dropped = chance(m_faults.dropShare);
     const std::vector<OSCMessage> messages = OSCMessage::decode(datagram);
-    for (const OSCMessage& message : messages)
+    for (const OSCMessage& message : messages) {
+        if (m_received.size() >= maxReceived)
+            m_received.pop_front();
         m_received.push_back(Received{t, from, message, dropped});
+    }
     if (dropped) return;
     for (const OSCMessage& message : messages)
         handle(message, from);
@@ -343,7 +346,7 @@ SimFaults X32Sim::faults() const {
 
 std::vector<X32Sim::Received> X32Sim::receivedMessages() const {
     std::vector<Received> copy;
-    m_queue->sync([&] { copy = m_received; });
+    m_queue->sync([&] { copy.assign(m_received.begin(), m_received.end()); });
     return copy;
 }
 

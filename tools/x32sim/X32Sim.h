@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <random>
@@ -37,6 +38,10 @@ public:
         OSCMessage message;
         bool dropped = false; // lost on purpose by the drop fault
     };
+
+    // The record keeps this many of the latest messages, so a simulator left running for days
+    // does not grow without bound.
+    static constexpr std::size_t maxReceived = 200000;
 
     explicit X32Sim(SimOptions options = {});
     ~X32Sim();
@@ -114,7 +119,7 @@ private:
     double m_clockOffset = 0;
     quint16 m_port = 0;
     QString m_error;
-    std::vector<Received> m_received;
+    std::deque<Received> m_received; // the latest maxReceived messages
     quint64 m_sent = 0;
     std::mt19937 m_random;
 
