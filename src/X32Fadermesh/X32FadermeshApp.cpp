@@ -52,6 +52,7 @@ QMainWindow* X32FadermeshApp::openConsoleWindow(const QUuid& id) {
         open->activateWindow();
         return open;
     }
+    // The console's mixer screen takes the place of this empty widget.
     std::unique_ptr<QMainWindow> window =
         makeWindow(QStringLiteral("Console"), new QWidget, consoleMinimumSize, consoleDefaultSize);
     window->setAttribute(Qt::WA_DeleteOnClose);
