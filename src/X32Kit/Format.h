@@ -8,7 +8,8 @@
 
 namespace x32 {
 
-// One argument of cFormat: an integer, a floating-point number or a text.
+// One argument of cFormat: an integer, a floating-point number or a text. Texts are held as views:
+// an argument lives only for the cFormat call it is made for.
 class FormatArg {
 public:
     enum class Type { integer, floating, text, utf8 };
@@ -66,10 +67,9 @@ private:
 
 // printf-style formatting that never follows the process locale: the decimal point is always '.',
 // whatever setlocale() or QLocale::setDefault() say. Fixed-point output rounds exactly as glibc's
-// printf does ("%.0f" of 0.5 is "0", of 2.5 is "2"), because texts on screen are specified as
-// printf texts.
+// printf does ("%.0f" of 0.5 is "0", of 2.5 is "2"), so a text reads the same as printf's would.
 //
-// The pattern is ASCII: %[flags][width][.precision]conversion with flags '-', '+', ' ', '0',
+// The pattern is UTF-8: %[flags][width][.precision]conversion with flags '-', '+', ' ', '0',
 // conversions d/i (integer), f/F (fixed), e/E, g/G, s (text) and %%. Length modifiers (l, ll, h,
 // z) are accepted and ignored. A floating argument given to %d is truncated like a C cast when it
 // fits and printed as "%.0f" otherwise; an integer given to %f is converted; a missing argument
