@@ -68,6 +68,57 @@ QString textFromWire(const char* data, qsizetype n) {
     return QString::fromUtf8(data, n);
 }
 
+// The console repeats a few hundred addresses many times a second. Each thread keeps the address
+// texts it made last, so a repeated address costs a lookup and a reference count instead of an
+// allocation and a conversion. Direct-mapped: it never grows and needs no lock.
+class AddressCache {
+public:
+    QString text(const char* data, qsizetype n) {
+        if (n > maxLength || !isAscii(reinterpret_cast<const unsigned char*>(data), n))
+            return textFromWire(data, n);
+        Slot& slot = m_slots[hash(data, n) % slotCount];
+        if (slot.length != n || std::memcmp(slot.bytes, data, size_t(n)) != 0) {
+            slot.text = QString::fromLatin1(data, n);
+            std::memcpy(slot.bytes, data, size_t(n));
+            slot.length = n;
+        }
+        return slot.text;
+    }
+
+private:
+    static constexpr qsizetype maxLength = 64;
+    static constexpr size_t slotCount = 1024;
+
+    struct Slot {
+        char bytes[maxLength];
+        qsizetype length = -1;
+        QString text;
+    };
+
+    static size_t hash(const char* data, qsizetype n) {
+        std::uint64_t h = std::uint64_t(n) * 0x9E3779B97F4A7C15ull;
+        qsizetype i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, 8);
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        }
+        for (; i < n; ++i)
+            h = (h ^ static_cast<unsigned char>(data[i])) * 0x100000001B3ull;
+        // Multiplication only carries upwards: fold the high bits into the low ones.
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        return size_t(h ^ (h >> 33));
+    }
+
+    Slot m_slots[slotCount];
+};
+
+QString addressFromWire(const char* data, qsizetype n) {
+    thread_local AddressCache cache;
+    return cache.text(data, n);
+}
+
 constexpr qsizetype padded(qsizetype n) {
     return (n + 3) & ~qsizetype(3);
 }
@@ -132,11 +183,25 @@ private:
     char* m_out = nullptr;
 };
 
+// A blob shares the received datagram's buffer: the console's meter frames arrive many times a
+// second per console, and a reference costs less than an allocation and a copy. A datagram that
+// does not own its bytes (raw data) is copied.
+QByteArray sharedSlice(const QByteArray* owner, const char* begin, qsizetype n) {
+    if (!owner || n == 0) return QByteArray(begin, n);
+    QByteArray::DataPointer d = const_cast<QByteArray*>(owner)->data_ptr(); // one more reference
+    if (!d.d_ptr()) return QByteArray(begin, n);
+    d.ptr = const_cast<char*>(begin);
+    d.size = n;
+    return QByteArray(std::move(d));
+}
+
 // A cursor over one message or bundle: alignment counts from the start of the slice.
 class Reader {
 public:
-    Reader(const char* data, qsizetype start, qsizetype end)
+    // `owner`, when given, holds `data` and lets blobs share it.
+    Reader(const char* data, const QByteArray* owner, qsizetype start, qsizetype end)
         : m_data(data)
+        , m_owner(owner)
         , m_start(start)
         , m_end(end)
         , m_pos(start) {}
@@ -173,7 +238,7 @@ public:
         const auto length = readUInt32();
         if (!length || *length > 0x7FFFFFFFu || qsizetype(*length) > remaining())
             return std::nullopt;
-        QByteArray blob(m_data + m_pos, qsizetype(*length));
+        QByteArray blob = sharedSlice(m_owner, m_data + m_pos, qsizetype(*length));
         m_pos = std::min(m_start + padded(m_pos - m_start + qsizetype(*length)), m_end);
         return blob;
     }
@@ -186,6 +251,7 @@ public:
 
 private:
     const char* m_data;
+    const QByteArray* m_owner;
     qsizetype m_start;
     qsizetype m_end;
     qsizetype m_pos;
@@ -207,7 +273,8 @@ float doubleToFloat(double d) {
 
 // Reads the arguments named by `tags`; false when one cannot be read or a tag is unknown.
 bool readArguments(Reader& reader, QByteArrayView tags, std::vector<OSCArgument>& out) {
-    out.reserve(size_t(tags.size()));
+    // Bounded: the tags of a hostile datagram may promise far more than it holds.
+    out.reserve(size_t(std::min<qsizetype>(tags.size(), 64)));
     for (const char tag : tags) {
         switch (tag) {
         case 'i': {
@@ -268,36 +335,46 @@ bool readArguments(Reader& reader, QByteArrayView tags, std::vector<OSCArgument>
 
 constexpr int maxBundleDepth = 7;
 
+// The number of elements of the bundle whose first element size field the reader is at.
+qsizetype countElements(Reader reader) {
+    qsizetype count = 0;
+    while (const auto size = reader.readUInt32()) {
+        if (std::int32_t(*size) <= 0 || !reader.skip(std::int32_t(*size))) break;
+        ++count;
+    }
+    return count;
+}
+
 // Decodes the slice [start, end) of `data`; depth 0 is the datagram itself.
-void decodeSlice(const char* data, qsizetype start, qsizetype end, std::vector<OSCMessage>& into,
-                 int depth) {
+void decodeSlice(const char* data, const QByteArray* owner, qsizetype start, qsizetype end,
+                 std::vector<OSCMessage>& into, int depth) {
     if (depth > maxBundleDepth || start >= end) return;
-    Reader reader(data, start, end);
+    Reader reader(data, owner, start, end);
     const auto first = reader.readStringBytes();
 
     if (data[start] == '#') {
         if (!first || *first != QByteArrayView("#bundle")) return;
         if (!reader.skip(8)) return; // the time tag is not interpreted
+        into.reserve(into.size() + size_t(countElements(reader)));
         for (;;) {
             const auto size = reader.readUInt32();
             if (!size) return;
             const auto length = std::int32_t(*size);
             if (length <= 0 || length > reader.remaining()) return;
             const qsizetype contentStart = reader.position();
-            decodeSlice(data, contentStart, contentStart + length, into, depth + 1);
+            decodeSlice(data, owner, contentStart, contentStart + length, into, depth + 1);
             reader.skip(length);
         }
     }
 
     if (!first || first->isEmpty() || first->front() != '/') return;
-    OSCMessage message(textFromWire(first->data(), first->size()));
+    OSCMessage& message = into.emplace_back(addressFromWire(first->data(), first->size()));
     if (reader.remaining() > 0) {
         const auto tags = reader.readStringBytes();
         if (tags && !tags->isEmpty() && tags->front() == ',') {
-            if (!readArguments(reader, tags->sliced(1), message.arguments)) return;
+            if (!readArguments(reader, tags->sliced(1), message.arguments)) into.pop_back();
         }
     }
-    into.push_back(std::move(message));
 }
 
 } // namespace
@@ -409,13 +486,14 @@ QByteArray OSCMessage::encoded() const {
 
 std::vector<OSCMessage> OSCMessage::decode(const QByteArray& datagram) {
     std::vector<OSCMessage> messages;
-    decode(QByteArrayView(datagram), messages);
+    decode(datagram, messages);
     return messages;
 }
 
-void OSCMessage::decode(QByteArrayView datagram, std::vector<OSCMessage>& into) {
-    // The bytes are already contiguous; bundles are read in place by slicing.
-    decodeSlice(datagram.data(), 0, datagram.size(), into, 0);
+void OSCMessage::decode(const QByteArray& datagram, std::vector<OSCMessage>& into) {
+    // A QByteArray is already one contiguous copy of the datagram: bundles are read in place by
+    // slicing, and blobs keep a reference to it rather than a copy.
+    decodeSlice(datagram.constData(), &datagram, 0, datagram.size(), into, 0);
 }
 
 QString OSCMessage::description() const {

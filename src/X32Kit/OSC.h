@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -70,10 +69,11 @@ struct OSCMessage {
     QByteArray encoded() const;
 
     // Every message in one received datagram, in datagram order, bundles (nested up to 7 deep)
-    // flattened. Never fails: what cannot be read is left out.
+    // flattened. Never fails: what cannot be read is left out. Blobs share the datagram's
+    // buffer (copy-on-write), so the datagram is not copied.
     static std::vector<OSCMessage> decode(const QByteArray& datagram);
-    // The same, appended to `into`, so a caller on a hot path can reuse one list.
-    static void decode(QByteArrayView datagram, std::vector<OSCMessage>& into);
+    // The same, appended to `into`, so a receive loop can reuse one list.
+    static void decode(const QByteArray& datagram, std::vector<OSCMessage>& into);
 
     // "/ch/01/mix/fader ,f 0.7500"; the address alone when there are no arguments.
     QString description() const;

@@ -104,7 +104,7 @@ TEST(OSCDecode, RoundTripsEveryArgumentTypeAloneTogetherAndInABundle) {
 
     // The appending form keeps what the list held.
     std::vector<OSCMessage> list{messages[0]};
-    OSCMessage::decode(QByteArrayView(datagrams[1]), list);
+    OSCMessage::decode(datagrams[1], list);
     EXPECT_EQ(list, (std::vector<OSCMessage>{messages[0], messages[1]}));
 }
 

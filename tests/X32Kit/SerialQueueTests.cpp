@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QMutex>
-#include <unistd.h>
 #include <atomic>
+#include <unistd.h>
 #include <vector>
 
 using namespace x32;

@@ -1,0 +1,244 @@
+// Encoding and decoding speed of the OSC codec on the console's typical datagrams, next to liblo's
+// on the same bytes. The summary at the end compares messages per second.
+#include "X32Kit/OSC.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#ifdef X32_HAVE_LIBLO
+#include <lo/lo.h>
+#endif
+
+using namespace x32;
+
+namespace {
+
+// A fader move, a "/meters/0" frame (a 4-byte little-endian count and 70 little-endian floats, as
+// the console sends 20 times a second) and a bundle of eight fader values.
+struct Case {
+    const char* name;
+    std::vector<OSCMessage> messages;
+    QByteArray datagram;
+};
+
+OSCMessage fader(int channel, float value) {
+    return OSCMessage(QStringLiteral("/ch/%1/mix/fader").arg(channel, 2, 10, QLatin1Char('0')),
+                      {value});
+}
+
+OSCMessage meterFrame() {
+    QByteArray blob(4 + 70 * 4, Qt::Uninitialized);
+    qToLittleEndian<std::uint32_t>(70, blob.data());
+    for (int i = 0; i < 70; ++i)
+        qToLittleEndian(0.01f * float(i), blob.data() + 4 + 4 * i);
+    return OSCMessage(QStringLiteral("/meters/0"), {blob});
+}
+
+QByteArray bundleOf(const std::vector<OSCMessage>& messages) {
+    QByteArray out("#bundle\0\0\0\0\0\0\0\0\x01", 16);
+    for (const auto& m : messages) {
+        const QByteArray element = m.encoded();
+        char size[4];
+        qToBigEndian(std::uint32_t(element.size()), size);
+        out.append(size, 4).append(element);
+    }
+    return out;
+}
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> all = [] {
+        std::vector<Case> c;
+        c.push_back({"fader", {fader(1, 0.75f)}, fader(1, 0.75f).encoded()});
+        c.push_back({"meters", {meterFrame()}, meterFrame().encoded()});
+        std::vector<OSCMessage> eight;
+        for (int ch = 1; ch <= 8; ++ch)
+            eight.push_back(fader(ch, 0.1f * float(ch)));
+        c.push_back({"bundle8", eight, bundleOf(eight)});
+        return c;
+    }();
+    return all;
+}
+
+void countMessages(benchmark::State& state, const Case& c) {
+    state.counters["msgs/s"] = benchmark::Counter(
+        double(state.iterations()) * double(c.messages.size()), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * c.datagram.size());
+}
+
+void ourEncode(benchmark::State& state, const Case& c) {
+    // No bundle is ever written: a bundle's messages leave as one datagram each.
+    for (auto _ : state)
+        for (const auto& m : c.messages)
+            benchmark::DoNotOptimize(m.encoded());
+    countMessages(state, c);
+}
+
+void ourDecode(benchmark::State& state, const Case& c) {
+    if (OSCMessage::decode(c.datagram) != c.messages) state.SkipWithError("decodes wrongly");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(OSCMessage::decode(c.datagram));
+    countMessages(state, c);
+}
+
+// The form a receive loop uses: one list, cleared and refilled per datagram.
+void ourDecodeReused(benchmark::State& state, const Case& c) {
+    std::vector<OSCMessage> list;
+    for (auto _ : state) {
+        list.clear();
+        OSCMessage::decode(c.datagram, list);
+        benchmark::DoNotOptimize(list.data());
+    }
+    countMessages(state, c);
+}
+
+#ifdef X32_HAVE_LIBLO
+
+lo_message toLiblo(const OSCMessage& m) {
+    lo_message out = lo_message_new();
+    for (const auto& a : m.arguments) {
+        switch (a.kind()) {
+        case OSCArgument::Kind::Int:
+            lo_message_add_int32(out, std::get<std::int32_t>(a.value()));
+            break;
+        case OSCArgument::Kind::Float:
+            lo_message_add_float(out, std::get<float>(a.value()));
+            break;
+        case OSCArgument::Kind::String:
+            lo_message_add_string(out, std::get<QString>(a.value()).toUtf8().constData());
+            break;
+        case OSCArgument::Kind::Blob: {
+            const QByteArray& bytes = std::get<QByteArray>(a.value());
+            lo_blob blob = lo_blob_new(std::int32_t(bytes.size()), bytes.constData());
+            lo_message_add_blob(out, blob);
+            lo_blob_free(blob);
+            break;
+        }
+        }
+    }
+    return out;
+}
+
+void libloEncode(benchmark::State& state, const Case& c) {
+    std::vector<lo_message> messages;
+    std::vector<std::string> paths;
+    for (const auto& m : c.messages) {
+        messages.push_back(toLiblo(m));
+        paths.push_back(m.address.toStdString());
+    }
+    for (auto _ : state) {
+        for (size_t i = 0; i < messages.size(); ++i) {
+            size_t size = 0;
+            void* data = lo_message_serialise(messages[i], paths[i].c_str(), nullptr, &size);
+            benchmark::DoNotOptimize(data);
+            std::free(data);
+        }
+    }
+    for (lo_message m : messages)
+        lo_message_free(m);
+    countMessages(state, c);
+}
+
+// liblo decodes bundles only inside a server's dispatch; walking the elements here and
+// deserialising each message is the decoding part of that work.
+int libloDecode(char* data, std::int32_t size, int depth) {
+    if (size >= 16 && std::memcmp(data, "#bundle", 8) == 0) {
+        if (depth >= 8) return 0;
+        int count = 0;
+        for (std::int32_t pos = 16; pos + 4 <= size;) {
+            const auto length = qFromBigEndian<std::int32_t>(data + pos);
+            if (length <= 0 || length > size - pos - 4) break;
+            count += libloDecode(data + pos + 4, length, depth + 1);
+            pos += 4 + length;
+        }
+        return count;
+    }
+    int result = 0;
+    lo_message m = lo_message_deserialise(data, size_t(size), &result);
+    if (!m) return 0;
+    benchmark::DoNotOptimize(lo_message_get_argv(m));
+    lo_message_free(m);
+    return 1;
+}
+
+void libloDecodeCase(benchmark::State& state, const Case& c) {
+    QByteArray datagram = c.datagram;
+    if (libloDecode(datagram.data(), std::int32_t(datagram.size()), 0) != int(c.messages.size()))
+        state.SkipWithError("liblo refuses the datagram");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(libloDecode(datagram.data(), std::int32_t(datagram.size()), 0));
+    countMessages(state, c);
+}
+
+#endif
+
+void registerAll() {
+    for (const Case& c : cases()) {
+        const std::string name = c.name;
+        benchmark::RegisterBenchmark(("encode/" + name + "/x32").c_str(), ourEncode, c);
+        benchmark::RegisterBenchmark(("decode/" + name + "/x32").c_str(), ourDecode, c);
+        benchmark::RegisterBenchmark(("decode-reused-list/" + name + "/x32").c_str(),
+                                     ourDecodeReused, c);
+#ifdef X32_HAVE_LIBLO
+        benchmark::RegisterBenchmark(("encode/" + name + "/liblo").c_str(), libloEncode, c);
+        benchmark::RegisterBenchmark(("decode/" + name + "/liblo").c_str(), libloDecodeCase, c);
+#endif
+    }
+}
+
+// Keeps each benchmark's best rate over its repetitions (the least disturbed by other load on the
+// machine) so main can print ours next to liblo's.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const auto it = run.counters.find("msgs/s");
+            if (it == run.counters.end() || run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            double& best = rates[run.run_name.str()];
+            best = std::max(best, it->second.value);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> rates;
+};
+
+void printSummary(const std::map<std::string, double>& rates) {
+    std::printf("\n%-9s %-8s %16s %16s %8s\n", "case", "", "x32 msgs/s", "liblo msgs/s",
+                "x32/liblo");
+    for (const char* operation : {"decode", "encode"}) {
+        for (const Case& c : cases()) {
+            const std::string key = std::string(operation) + "/" + c.name;
+            const auto ours = rates.find(key + "/x32");
+            const auto theirs = rates.find(key + "/liblo");
+            if (ours == rates.end()) continue;
+            if (theirs == rates.end()) {
+                std::printf("%-9s %-8s %16.0f %16s %8s\n", c.name, operation, ours->second, "-",
+                            "-");
+                continue;
+            }
+            std::printf("%-9s %-8s %16.0f %16.0f %8.2f\n", c.name, operation, ours->second,
+                        theirs->second, ours->second / theirs->second);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printSummary(reporter.rates);
+    benchmark::Shutdown();
+    return 0;
+}
