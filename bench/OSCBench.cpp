@@ -193,8 +193,9 @@ void registerAll() {
     }
 }
 
-// Keeps each benchmark's best rate over its repetitions (the least disturbed by other load on the
-// machine) so main can print ours next to liblo's.
+// Keeps each benchmark's rates over its repetitions so main can print the medians of ours next to
+// liblo's. With --benchmark_enable_random_interleaving the two share whatever else loads the
+// machine.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -202,30 +203,36 @@ public:
             const auto it = run.counters.find("msgs/s");
             if (it == run.counters.end() || run.error_occurred || run.run_type != Run::RT_Iteration)
                 continue;
-            double& best = rates[run.run_name.str()];
-            best = std::max(best, it->second.value);
+            rates[run.run_name.str()].push_back(it->second.value);
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> rates;
+    std::map<std::string, std::vector<double>> rates;
 };
 
-void printSummary(const std::map<std::string, double>& rates) {
-    std::printf("\n%-9s %-8s %16s %16s %8s\n", "case", "", "x32 msgs/s", "liblo msgs/s",
-                "x32/liblo");
-    for (const char* operation : {"decode", "encode"}) {
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void printSummary(const std::map<std::string, std::vector<double>>& rates) {
+    std::printf("\nmedian messages per second\n%-9s %-19s %14s %14s %10s\n", "case", "operation",
+                "x32", "liblo", "x32/liblo");
+    // Our reused-list decoding is set against liblo's decoding, the only form it has.
+    const std::pair<const char*, const char*> rows[] = {
+        {"decode", "decode"}, {"decode-reused-list", "decode"}, {"encode", "encode"}};
+    for (const auto& [ours, theirs] : rows) {
         for (const Case& c : cases()) {
-            const std::string key = std::string(operation) + "/" + c.name;
-            const auto ours = rates.find(key + "/x32");
-            const auto theirs = rates.find(key + "/liblo");
-            if (ours == rates.end()) continue;
-            if (theirs == rates.end()) {
-                std::printf("%-9s %-8s %16.0f %16s %8s\n", c.name, operation, ours->second, "-",
-                            "-");
+            const auto x32 = rates.find(std::string(ours) + "/" + c.name + "/x32");
+            const auto liblo = rates.find(std::string(theirs) + "/" + c.name + "/liblo");
+            if (x32 == rates.end()) continue;
+            const double a = median(x32->second);
+            if (liblo == rates.end()) {
+                std::printf("%-9s %-19s %14.0f %14s %10s\n", c.name, ours, a, "-", "-");
                 continue;
             }
-            std::printf("%-9s %-8s %16.0f %16.0f %8.2f\n", c.name, operation, ours->second,
-                        theirs->second, ours->second / theirs->second);
+            const double b = median(liblo->second);
+            std::printf("%-9s %-19s %14.0f %14.0f %10.2f\n", c.name, ours, a, b, a / b);
         }
     }
 }

@@ -183,6 +183,23 @@ private:
     char* m_out = nullptr;
 };
 
+// OSC strings are short: a word-at-a-time scan costs less than a library call.
+const char* findZero(const char* p, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; end - p >= 8; p += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            // The lowest flagged byte is the first zero; higher flags may be false.
+            const std::uint64_t zeros =
+                (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+            if (zeros) return p + (std::countr_zero(zeros) >> 3);
+        }
+    }
+    for (; p < end; ++p)
+        if (*p == 0) return p;
+    return nullptr;
+}
+
 // A blob shares the received datagram's buffer: the console's meter frames arrive many times a
 // second per console, and a reference costs less than an allocation and a copy. A datagram that
 // does not own its bytes (raw data) is copied.
@@ -214,9 +231,9 @@ public:
     std::optional<QByteArrayView> readStringBytes() {
         if (m_pos >= m_end) return std::nullopt;
         const char* begin = m_data + m_pos;
-        const void* zero = std::memchr(begin, 0, size_t(m_end - m_pos));
+        const char* zero = findZero(begin, m_data + m_end);
         if (!zero) return std::nullopt;
-        const qsizetype length = static_cast<const char*>(zero) - begin;
+        const qsizetype length = zero - begin;
         m_pos = std::min(m_start + padded(m_pos - m_start + length + 1), m_end);
         return QByteArrayView(begin, length);
     }

@@ -108,6 +108,34 @@ TEST(OSCDecode, RoundTripsEveryArgumentTypeAloneTogetherAndInABundle) {
     EXPECT_EQ(list, (std::vector<OSCMessage>{messages[0], messages[1]}));
 }
 
+TEST(OSCDecode, BlobsOutliveTheDatagramAndNeverAliasEachOther) {
+    const QByteArray first("\x01\x02\x03\x04\x05", 5), second("\x06\x07", 2);
+    QByteArray datagram = message("/b", {first, second}).encoded();
+    std::optional<QByteArray> a, b;
+    {
+        const auto decoded = OSCMessage::decode(datagram);
+        ASSERT_EQ(decoded.size(), 1u);
+        a = decoded[0].arguments[0].blobValue();
+        b = decoded[0].arguments[1].blobValue();
+    }
+    datagram.fill('\xee');
+    datagram.clear();
+    // Growing one blob must not write over the bytes of the other.
+    a->append("more");
+    (*a)[0] = 'x';
+    EXPECT_EQ(*a, QByteArray("x\x02\x03\x04\x05more", 9));
+    EXPECT_EQ(*b, second);
+    b->append('!');
+    EXPECT_EQ(*a, QByteArray("x\x02\x03\x04\x05more", 9));
+
+    // Bytes the datagram does not own are copied.
+    QByteArray storage = message("/b", {first}).encoded();
+    const auto decoded =
+        OSCMessage::decode(QByteArray::fromRawData(storage.constData(), storage.size()));
+    storage.fill('\xee');
+    EXPECT_EQ(decoded[0].arguments[0].blobValue(), first);
+}
+
 struct DecodeCase {
     const char* name;
     QByteArray datagram;
