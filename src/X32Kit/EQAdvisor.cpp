@@ -1,8 +1,13 @@
 #include "X32Kit/EQAdvisor.h"
 
+#include "X32Kit/EQMath.h"
+#include "X32Kit/Format.h"
+#include "X32Kit/Processing.h"
+
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -214,6 +219,150 @@ constexpr std::array<Profile, allInstruments.size()> profiles = {{
     {80, 100, 14000, stringsCurve, stringsPresets},
 }};
 
+// ---- Suggestions -------------------------------------------------------------------------------
+
+constexpr int bins = EQMath::rtaBins;
+
+struct Move {
+    int type;
+    double f;
+    double g;
+    double q;
+    // A narrow notch on a resonance rather than a broad correction.
+    bool resonance;
+};
+
+QString describe(const Move& move, const Processing::Band& band) {
+    // The frequency the console will get, not the one computed.
+    const QString frequency = band.freq.format(band.freq.wire(static_cast<float>(move.f)));
+    const QString amount = cFormat("%.1f dB", std::abs(move.g));
+    const QString why =
+        move.resonance ? QStringLiteral("ringing") : detail::reason(move.f, move.g < 0);
+    const QString sign = move.g < 0 ? QStringLiteral("\u2212") : QStringLiteral("+");
+    switch (move.type) {
+    case highShelf:
+        return u"High shelf "_s + sign + amount + u" above "_s + frequency + u": "_s + why;
+    case lowShelf:
+        return u"Low shelf "_s + sign + amount + u" below "_s + frequency + u": "_s + why;
+    default:
+        return (move.g < 0 ? u"Cut "_s : u"Boost "_s) + amount + u" at "_s + frequency + u": "_s +
+               why;
+    }
+}
+
+EQSuggestion build(Instrument instrument, StripKind kind, const Profile& profile,
+                   std::vector<Move> moves, bool measured) {
+    EQSuggestion suggestion;
+    suggestion.instrument = instrument;
+    suggestion.measured = measured;
+    suggestion.values.insert(Processing::eqOn().key, 1);
+
+    // Only channels have the preamp low cut; aux inputs have a preamp without one.
+    if (kind == StripKind::channel) {
+        const ProcParam& lowCutFreq = Processing::lowCutFreq();
+        const float wire = lowCutFreq.wire(profile.lowCut);
+        suggestion.values.insert(Processing::lowCutOn().key, 1);
+        suggestion.values.insert(lowCutFreq.key, wire);
+        suggestion.notes.append(u"Low cut at "_s + lowCutFreq.format(wire));
+    }
+
+    const QList<Processing::Band> bands = Processing::bands(kind);
+    const bool anyMoves = !moves.empty();
+    if (moves.size() > static_cast<std::size_t>(bands.size()))
+        moves.resize(static_cast<std::size_t>(bands.size()));
+    std::stable_sort(moves.begin(), moves.end(),
+                     [](const Move& a, const Move& b) { return a.f < b.f; });
+
+    for (qsizetype i = 0; i < bands.size(); ++i) {
+        const Processing::Band& band = bands[i];
+        if (static_cast<std::size_t>(i) < moves.size()) {
+            const Move& move = moves[static_cast<std::size_t>(i)];
+            suggestion.values.insert(band.type.key, static_cast<float>(move.type));
+            suggestion.values.insert(band.freq.key, band.freq.wire(static_cast<float>(move.f)));
+            suggestion.values.insert(
+                band.gain.key, band.gain.wire(static_cast<float>(std::clamp(move.g, -15.0, 15.0))));
+            suggestion.values.insert(
+                band.q.key, band.q.wire(static_cast<float>(std::clamp(move.q, 0.3, 10.0))));
+            suggestion.notes.append(describe(move, band));
+        } else {
+            // A flat PEQ; frequency and Q stay as the strip has them.
+            suggestion.values.insert(band.type.key, static_cast<float>(peq));
+            suggestion.values.insert(band.gain.key, band.gain.wire(0));
+        }
+    }
+
+    if (measured && !anyMoves)
+        suggestion.notes.append(u"The balance is already close to a typical "_s +
+                                name(instrument).toLower() + u"; no EQ moves needed."_s);
+    return suggestion;
+}
+
+// Narrow peaks in the raw spectrum that stand more than 6 dB above their surroundings, loudest
+// first; at most two become notches.
+void addResonanceMoves(std::span<const float> spectrum, std::span<const double> frequencies,
+                       const std::vector<int>& valid, std::vector<Move>& moves) {
+    struct Candidate {
+        int bin;
+        double excess;
+    };
+    std::vector<Candidate> candidates;
+    std::vector<double> around;
+    for (int k : valid) {
+        if (k < 1 || k > bins - 2 || frequencies[k] < 150 || frequencies[k] > 8000) continue;
+        if (spectrum[k] < spectrum[k - 1] || spectrum[k] < spectrum[k + 1]) continue;
+        // The peak and its two neighbours would raise the local level they are compared with.
+        around.clear();
+        for (int n = std::max(0, k - 5); n <= std::min(bins - 1, k + 5); ++n)
+            if (std::abs(n - k) >= 2) around.push_back(spectrum[n]);
+        const double excess = spectrum[k] - detail::median(around);
+        if (excess > 6) candidates.push_back({k, excess});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.excess > b.excess; });
+    for (std::size_t c = 0; c < std::min<std::size_t>(2, candidates.size()); ++c)
+        moves.push_back({peq, frequencies[candidates[c].bin],
+                         -std::min(0.8 * candidates[c].excess, 8.0), 5, true});
+}
+
+// Broad corrections, largest first, each one taken out of the remaining correction before the
+// next is chosen.
+void addBroadMoves(std::span<double> correction, std::span<const double> frequencies,
+                   const std::vector<int>& valid, std::size_t budget, std::vector<Move>& moves) {
+    // A cut outweighs a boost of the same size: boosting what a microphone did not pick up
+    // mostly raises noise and feedback.
+    const auto weight = [](double c) { return c < 0 ? -c : 0.75 * c; };
+    while (moves.size() < budget) {
+        int p = valid.front();
+        for (int k : valid)
+            if (weight(correction[k]) > weight(correction[p])) p = k;
+        const double c = correction[p];
+        if (std::abs(c) < 1.5) break;
+
+        const auto belongs = [&](int n) {
+            return correction[n] * c > 0 && std::abs(correction[n]) >= std::abs(c) / 2;
+        };
+        int j = p;
+        while (j > 0 && belongs(j - 1))
+            --j;
+        int i = p;
+        while (i < bins - 1 && belongs(i + 1))
+            ++i;
+        // One bin step per bin of the region.
+        const double ratio = std::pow(2.0, (i - j + 1) * std::log2(1000.0) / (bins - 1));
+        Move move{peq, frequencies[p], c, detail::bandwidthQ(ratio), false};
+        if (j <= valid.front() + 1 && frequencies[p] < 150) {
+            move.type = lowShelf;
+            move.f = frequencies[i];
+        } else if (i >= valid.back() - 1 && frequencies[p] > 6000) {
+            move.type = highShelf;
+            move.f = frequencies[j];
+        }
+        moves.push_back(move);
+        for (int k : valid)
+            correction[k] -= EQMath::response(move.type, frequencies[k], move.f, move.g, move.q);
+    }
+}
+
 } // namespace
 
 std::optional<Detection> detect(const QString& name) {
@@ -227,6 +376,92 @@ std::optional<Detection> detect(const QString& name) {
         if (matches(tokens, keyword))
             return Detection{Instrument::maleVocal, QString(keyword), true};
     return std::nullopt;
+}
+
+EQSuggestion startingPoint(Instrument instrument, StripKind kind) {
+    const Profile& profile = detail::profile(instrument);
+    std::vector<Move> moves;
+    for (const PresetBand& preset : profile.presets)
+        moves.push_back({preset.type, preset.f, preset.g, preset.q, false});
+    return build(instrument, kind, profile, std::move(moves), false);
+}
+
+EQSuggestion suggest(Instrument instrument, StripKind kind, std::span<const float> spectrum) {
+    if (spectrum.size() != static_cast<std::size_t>(bins)) return startingPoint(instrument, kind);
+    const Profile& profile = detail::profile(instrument);
+
+    std::array<double, bins> frequencies;
+    for (int k = 0; k < bins; ++k)
+        frequencies[k] = EQMath::rtaFrequency(k);
+    const QList<float> smoothed = detail::smooth(spectrum, 3);
+
+    // Bins far below the loudest one are noise, not the instrument.
+    const float floor = *std::max_element(spectrum.begin(), spectrum.end()) - 45.0f;
+    std::vector<int> valid;
+    for (int k = 0; k < bins; ++k)
+        if (profile.analysisLow <= frequencies[k] && frequencies[k] <= profile.analysisHigh &&
+            spectrum[k] > floor)
+            valid.push_back(k);
+    if (valid.size() < 10) return startingPoint(instrument, kind);
+
+    // The level offset between measurement and target is removed, so only the shape counts.
+    std::array<double, bins> deviation{};
+    std::vector<double> deviations;
+    for (int k : valid) {
+        deviation[k] = smoothed[k] - detail::target(profile.curve, frequencies[k]);
+        deviations.push_back(deviation[k]);
+    }
+    const double offset = detail::median(std::move(deviations));
+
+    // Correct 70 % of the deviation; cuts up to 8 dB, boosts only up to 4 dB.
+    std::array<double, bins> correction{};
+    for (int k : valid)
+        correction[k] = std::clamp(-0.7 * (deviation[k] - offset), -8.0, 4.0);
+
+    const std::size_t budget = kind == StripKind::dca ? 0 : 4;
+    std::vector<Move> moves;
+    addResonanceMoves(spectrum, frequencies, valid, moves);
+    addBroadMoves(correction, frequencies, valid, budget, moves);
+    return build(instrument, kind, profile, std::move(moves), true);
+}
+
+std::optional<QList<float>> average(std::span<const QList<float>> frames, int minimumFrames) {
+    std::array<double, bins> power{};
+    int used = 0;
+    for (const QList<float>& frame : frames) {
+        if (frame.size() != bins || *std::max_element(frame.begin(), frame.end()) <= -60) continue;
+        for (int k = 0; k < bins; ++k)
+            power[k] += std::pow(10.0, frame[k] / 10.0);
+        ++used;
+    }
+    // Without a single usable frame there is nothing to average, whatever the minimum.
+    if (used == 0 || used < minimumFrames) return std::nullopt;
+    QList<float> result(bins);
+    for (int k = 0; k < bins; ++k)
+        result[k] = static_cast<float>(10 * std::log10(std::max(1e-12, power[k] / used)));
+    return result;
+}
+
+Instrument vocalGender(std::span<const float> spectrum) {
+    double weights = 0;
+    double weightedPitch = 0;
+    for (std::size_t i = 0; i < spectrum.size(); ++i) {
+        const double f = EQMath::rtaFrequency(static_cast<int>(i));
+        if (f < 80 || f > 400) continue;
+        const double w = std::pow(10.0, spectrum[i] / 10.0);
+        weights += w;
+        weightedPitch += w * std::log2(f);
+    }
+    if (weights > 0 && std::exp2(weightedPitch / weights) >= 175) return Instrument::femaleVocal;
+    return Instrument::maleVocal;
+}
+
+QList<float> target(Instrument instrument) {
+    const auto curve = detail::profile(instrument).curve;
+    QList<float> result(bins);
+    for (int k = 0; k < bins; ++k)
+        result[k] = static_cast<float>(detail::target(curve, EQMath::rtaFrequency(k)));
+    return result;
 }
 
 namespace detail {
@@ -248,6 +483,47 @@ double target(std::span<const CurvePoint> curve, double f) {
     }
     // Only a frequency that is not a number gets here.
     return curve.back().dB;
+}
+
+double bandwidthQ(double ratio) {
+    return std::clamp(std::sqrt(ratio) / (ratio - 1), 0.5, 4.0);
+}
+
+QString reason(double f, bool cut) {
+    struct Row {
+        double below;
+        const char16_t* cut;
+        const char16_t* boost;
+    };
+    static constexpr Row rows[] = {
+        {120, u"boomy", u"more weight"}, {300, u"muddy", u"warmth"},
+        {700, u"boxy", u"fullness"},     {1600, u"nasal / honky", u"punch"},
+        {5000, u"harsh", u"presence"},   {10000, u"brittle / sibilant", u"brightness"},
+    };
+    for (const Row& row : rows)
+        if (f < row.below) return QString::fromUtf16(cut ? row.cut : row.boost);
+    return cut ? QStringLiteral("hiss") : QStringLiteral("air");
+}
+
+QList<float> smooth(std::span<const float> values, int radius) {
+    const auto count = static_cast<qsizetype>(values.size());
+    QList<float> result(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype from = std::max<qsizetype>(0, i - radius);
+        const qsizetype to = std::min(count - 1, i + radius);
+        double sum = 0;
+        for (qsizetype n = from; n <= to; ++n)
+            sum += values[static_cast<std::size_t>(n)];
+        result[i] = static_cast<float>(sum / static_cast<double>(to - from + 1));
+    }
+    return result;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 } // namespace detail
