@@ -22,11 +22,15 @@ QList<float> roughVoice() {
 
 void BM_SuggestMeasured(benchmark::State& state) {
     const QList<float> spectrum = roughVoice();
+    qsizetype notes = 0;
     for (auto _ : state) {
         EQSuggestion suggestion =
             EQAdvisor::suggest(Instrument::maleVocal, StripKind::channel, spectrum);
+        notes = suggestion.notes.size();
         benchmark::DoNotOptimize(suggestion);
     }
+    // The low-cut line and one line per move: 5 when the whole budget was used.
+    state.counters["notes"] = static_cast<double>(notes);
 }
 BENCHMARK(BM_SuggestMeasured)->Unit(benchmark::kMicrosecond);
 
