@@ -1,6 +1,7 @@
 #include "X32Kit/NetUtil.h"
 #include "X32Kit/SerialQueue.h"
 #include "X32Kit/UDPSocket.h"
+#include "support/NetNamespace.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include <vector>
 
 using namespace x32;
+using namespace Qt::Literals::StringLiterals;
+using x32::test::joinWithVeth;
 using x32::test::spin;
 using x32::test::waitUntil;
 
@@ -352,4 +355,57 @@ TEST_F(UDPSocketDrain, AHandlerMayDestroyTheSocket) {
     spin(30);
     queue.sync([&] { EXPECT_EQ(inbox.datagrams, std::vector<QByteArray>{"1"}); });
     EXPECT_FALSE(isOpen(fd));
+}
+
+// Two private namespaces joined by a veth pair: the scan's broadcast leaves through the socket
+// opened for broadcasting and reaches the other side; a console socket may not broadcast.
+TEST(UDPSocket, BroadcastNeedsTheBroadcastSocket) {
+    X32_NET_NAMESPACE_OR_SKIP(scanSide);
+    X32_NET_NAMESPACE_OR_SKIP(consoleSide);
+    QString error;
+    ASSERT_TRUE(joinWithVeth(*scanSide, u"scan0"_s, u"10.77.0.1/24"_s, *consoleSide, u"console0"_s,
+                             u"10.77.0.2/24"_s, &error))
+        << error.toStdString();
+
+    SerialQueue scanQueue(u"test.udp.scan"_s);
+    SerialQueue consoleQueue(u"test.udp.console"_s);
+    bool entered = false;
+    scanQueue.sync([&] { entered = scanSide->enterOnThisThread(); });
+    ASSERT_TRUE(entered);
+    consoleQueue.sync([&] { entered = consoleSide->enterOnThisThread(); });
+    ASSERT_TRUE(entered);
+
+    std::unique_ptr<UDPSocket> console, scan, plain;
+    Inbox inbox;
+    consoleQueue.sync([&] {
+        console = openOrFail();
+        console->setOnReceive([&](const QByteArray& d, const sockaddr_in& f) { inbox.add(d, f); });
+        console->start(consoleQueue);
+    });
+    ASSERT_TRUE(console);
+    const quint16 port = console->localPort();
+
+    int plainResult = -1;
+    int scanResult = -1;
+    scanQueue.sync([&] {
+        const auto broadcast = NetUtil::resolve(u"10.77.0.255"_s, port);
+        ASSERT_TRUE(broadcast);
+        plain = openOrFail(false);
+        scan = openOrFail(true);
+        ASSERT_TRUE(plain && scan);
+        plainResult = plain->send("plain", *broadcast);
+        scanResult = scan->send("scan", *broadcast);
+    });
+    EXPECT_EQ(plainResult, EACCES);
+    EXPECT_EQ(scanResult, 0);
+    ASSERT_TRUE(waitUntil([&] { return inbox.size() == 1; }));
+    consoleQueue.sync([&] {
+        EXPECT_EQ(inbox.datagrams.at(0), QByteArray("scan"));
+        EXPECT_EQ(NetUtil::ipString(inbox.senders.at(0)), u"10.77.0.1"_s);
+        console.reset();
+    });
+    scanQueue.sync([&] {
+        scan.reset();
+        plain.reset();
+    });
 }
