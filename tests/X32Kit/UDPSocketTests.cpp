@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 using namespace x32;
@@ -158,11 +159,13 @@ TEST(UDPSocket, SendAfterCloseReturnsEBADFAndUsesNoDescriptor) {
 
     // Another socket takes over the closed one's descriptor number: a send through the stale
     // number would reach the receiver ahead of the marker sent through the same socket.
+    queue.sync([] {}); // the queue's thread has opened its own descriptors by now
     const int staleFd = closed->fd();
     closed->close();
     const int other = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(other, 0) << std::strerror(errno);
     if (other != staleFd) {
-        ASSERT_GE(::dup2(other, staleFd), 0);
+        ASSERT_GE(::dup2(other, staleFd), 0) << std::strerror(errno);
         ::close(other);
     }
 
@@ -276,7 +279,7 @@ TEST_F(UDPSocketDrain, QueuedDatagramsArriveInOrderInOneReadEvent) {
     // Work queued from inside the first delivery can only run after the read event ends, so the
     // marker lands behind every datagram delivered in that same event.
     receiver->setOnReceive([&](const QByteArray& d, const sockaddr_in& from) {
-        if (inbox.size() == 0) queue.async([&] { inbox.add("marker", from); });
+        if (inbox.size() == 0) queue.async([this, from] { inbox.add("marker", from); });
         inbox.add(d, from);
     });
     receiver->start(queue);

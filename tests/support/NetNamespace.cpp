@@ -195,6 +195,19 @@ bool NetNamespace::execAll(const QStringList& commandLines, QString* error) {
     return true;
 }
 
+bool NetNamespace::waitForLinkUp(const QString& link, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    const QStringList show = {QStringLiteral("ip"),   QStringLiteral("-o"),  QStringLiteral("link"),
+                              QStringLiteral("show"), QStringLiteral("dev"), link};
+    for (;;) {
+        QString output;
+        if (exec(show, &output) && output.contains(QStringLiteral(" state UP "))) return true;
+        if (timer.elapsed() >= timeoutMs) return false;
+        ::usleep(10 * 1000);
+    }
+}
+
 std::optional<QByteArray> NetNamespace::runInChild(const std::function<QByteArray()>& fn,
                                                    int timeoutMs) {
     QByteArray collected;
@@ -215,6 +228,11 @@ bool NetNamespace::enterOnThisThread() {
 
 bool joinWithVeth(NetNamespace& a, const QString& nameA, const QString& cidrA, NetNamespace& b,
                   const QString& nameB, const QString& cidrB, QString* error) {
+    auto waitUp = [error](NetNamespace& ns, const QString& link) {
+        if (ns.waitForLinkUp(link)) return true;
+        if (error) *error = link + QStringLiteral(" did not come up");
+        return false;
+    };
     return a.execAll({QStringLiteral("ip link add %1 type veth peer name %2 netns %3")
                           .arg(nameA, nameB, QString::number(b.holderPid())),
                       QStringLiteral("ip addr add %1 dev %2").arg(cidrA, nameA),
@@ -222,7 +240,8 @@ bool joinWithVeth(NetNamespace& a, const QString& nameA, const QString& cidrA, N
                      error) &&
            b.execAll({QStringLiteral("ip addr add %1 dev %2").arg(cidrB, nameB),
                       QStringLiteral("ip link set %1 up").arg(nameB)},
-                     error);
+                     error) &&
+           waitUp(a, nameA) && waitUp(b, nameB);
 }
 
 bool netNamespacesRequired() {

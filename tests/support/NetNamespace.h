@@ -35,6 +35,10 @@ public:
     // at the first failure, whose command and output go to *error.
     bool execAll(const QStringList& commandLines, QString* error = nullptr);
 
+    // Waits until the link's operational state is UP: the kernel turns a link on some time after
+    // `ip link set up`, and drops what is sent before. False after timeoutMs.
+    bool waitForLinkUp(const QString& link, int timeoutMs = 5000);
+
     // Runs fn in a forked child inside the namespace and returns what fn returned; absent when the
     // child failed or did not finish within timeoutMs (it is killed then). fn must not depend on
     // other threads of the test process: only the forking thread exists in the child.
@@ -55,7 +59,7 @@ private:
 };
 
 // Joins two namespaces with a veth pair: the end named nameA in a gets cidrA ("10.77.0.1/24"),
-// the end named nameB in b gets cidrB; both ends are brought up.
+// the end named nameB in b gets cidrB; returns once both ends are up and carry traffic.
 bool joinWithVeth(NetNamespace& a, const QString& nameA, const QString& cidrA, NetNamespace& b,
                   const QString& nameB, const QString& cidrB, QString* error = nullptr);
 

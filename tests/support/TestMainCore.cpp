@@ -1,8 +1,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
-// Tests run with a QCoreApplication whose event loop they spin themselves (QTest::qWait, QEventLoop),
-// so main-thread hops queued by the code under test are delivered.
+// Tests run with a QCoreApplication whose event loop they spin themselves (QTest::qWait,
+// QEventLoop), so main-thread hops queued by the code under test are delivered.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QCoreApplication app(argc, argv);

@@ -12,8 +12,7 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
     while (!pred()) {
-        if (timer.elapsed() >= timeoutMs)
-            return pred();
+        if (timer.elapsed() >= timeoutMs) return pred();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);
     }
