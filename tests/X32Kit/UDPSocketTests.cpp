@@ -323,41 +323,39 @@ TEST_F(UDPSocketDrain, AnEmptyDatagramEndsTheDrainButLaterOnesStillArrive) {
     queue.sync([&] { EXPECT_EQ(inbox.datagrams, (std::vector<QByteArray>{"a", "b"})); });
 }
 
-TEST_F(UDPSocketDrain, AHandlerThatClosesTheSocketEndsTheDrain) {
-    const int fd = receiver->fd();
-    receiver->setOnReceive([&](const QByteArray& d, const sockaddr_in& from) {
-        inbox.add(d, from);
-        receiver->close();
-    });
-    receiver->start(queue);
-    hold();
-    sendAndWaitQueued({"1", "2", "3"});
-    release();
-    ASSERT_TRUE(waitUntil([&] { return inbox.size() == 1; }));
-    queue.sync([] {});
-    spin(30);
-    queue.sync([&] {
-        EXPECT_EQ(inbox.datagrams, std::vector<QByteArray>{"1"});
-        EXPECT_TRUE(receiver->isClosed());
-    });
-    EXPECT_FALSE(isOpen(fd));
-}
-
-TEST_F(UDPSocketDrain, AHandlerMayDestroyTheSocket) {
-    const int fd = receiver->fd();
-    receiver->setOnReceive([&](const QByteArray& d, const sockaddr_in& from) {
-        inbox.add(d, from);
-        receiver.reset();
-    });
-    receiver->start(queue);
-    hold();
-    sendAndWaitQueued({"1", "2", "3"});
-    release();
-    ASSERT_TRUE(waitUntil([&] { return inbox.size() == 1; }));
-    queue.sync([] {});
-    spin(30);
-    queue.sync([&] { EXPECT_EQ(inbox.datagrams, std::vector<QByteArray>{"1"}); });
-    EXPECT_FALSE(isOpen(fd));
+// Closing the socket from its own handler ends the drain; so does destroying it, which must not
+// touch the freed socket.
+TEST_F(UDPSocketDrain, AHandlerThatClosesOrDestroysTheSocketEndsTheDrain) {
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroy" : "close");
+        if (!receiver) {
+            receiver = openOrFail();
+            ASSERT_TRUE(receiver);
+        }
+        inbox.datagrams.clear();
+        inbox.senders.clear();
+        const int fd = receiver->fd();
+        receiver->setOnReceive([&, destroy](const QByteArray& d, const sockaddr_in& from) {
+            inbox.add(d, from);
+            if (destroy)
+                receiver.reset();
+            else
+                receiver->close();
+        });
+        receiver->start(queue);
+        hold();
+        sendAndWaitQueued({"1", "2", "3"});
+        release();
+        ASSERT_TRUE(waitUntil([&] { return inbox.size() == 1; }));
+        spin(30);
+        queue.sync([&] {
+            EXPECT_EQ(inbox.datagrams, std::vector<QByteArray>{"1"});
+            EXPECT_TRUE(destroy ? !receiver : receiver->isClosed());
+            receiver.reset();
+        });
+        queue.sync([] {}); // the cancel handler has run
+        EXPECT_FALSE(isOpen(fd));
+    }
 }
 
 // Two private namespaces joined by a veth pair: the scan's broadcast leaves through the socket
