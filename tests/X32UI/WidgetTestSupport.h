@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QApplication>
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QWidget>
+
+#include <cmath>
+
+namespace x32::test {
+
+// Keeps a rendering in the build tree (rendered/<name>.png beside the test) for a person to look
+// at.
+inline void saveRendering(const QImage& image, const QString& name) {
+    QDir().mkpath(QStringLiteral("rendered"));
+    image.save(QStringLiteral("rendered/") + name + QStringLiteral(".png"));
+}
+
+// A mouse event with a sub-pixel position and explicit modifiers, delivered as the window would.
+inline void sendMouse(QWidget* widget, QEvent::Type type, QPointF pos,
+                      Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, pos, widget->mapToGlobal(pos), button, buttons, modifiers,
+                      QPointingDevice::primaryPointingDevice());
+    QApplication::sendEvent(widget, &event);
+}
+
+// Distance of two colours in 0…255 per channel.
+inline int colorDistance(const QColor& a, const QColor& b) {
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                     std::abs(a.blue() - b.blue())});
+}
+
+// `over` at its alpha composited onto the opaque `under`.
+inline QColor composite(const QColor& over, const QColor& under) {
+    const double a = over.alphaF();
+    auto mix = [a](double o, double u) { return o * a + u * (1 - a); };
+    return QColor::fromRgbF(float(mix(over.redF(), under.redF())),
+                            float(mix(over.greenF(), under.greenF())),
+                            float(mix(over.blueF(), under.blueF())));
+}
+
+} // namespace x32::test
