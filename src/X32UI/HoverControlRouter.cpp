@@ -1,6 +1,6 @@
 #include "X32UI/HoverControlRouter.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QWidget>
@@ -53,8 +53,8 @@ void HoverControlRouter::clear() {
 }
 
 void HoverControlRouter::installIfNeeded() {
-    if (m_installed || !qApp) return;
-    qApp->installEventFilter(this);
+    if (m_installed || !QCoreApplication::instance()) return;
+    QCoreApplication::instance()->installEventFilter(this);
     m_installed = true;
 }
 
@@ -138,8 +138,8 @@ bool HoverControlRouter::key(const QKeyEvent& e, const QWindow* window) {
     constexpr Qt::KeyboardModifiers blocking =
         Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     if (e.key() != Qt::Key_Space || (e.modifiers() & blocking)) return false;
-    const QWidget* focus = QApplication::focusWidget();
-    if (focus && focus->window()->windowHandle() == window && editsText(focus)) return false;
+    // The window's own focus widget: the window need not be the active one.
+    if (editsText(qobject_cast<const QWidget*>(window->focusObject()))) return false;
     if (!m_target || m_target->window != window) return false;
     // Held down, the space bar toggles once: repeats are swallowed without acting.
     const auto toggleMute = m_target->toggleMute;

@@ -13,7 +13,9 @@ namespace x32::ui {
 namespace {
 constexpr qreal cornerRadius = 4;
 constexpr qreal fontSize = 11;
-constexpr qreal glowRadius = 4;
+// A glow of radius 4 as Core Animation counts it (a Gaussian of sigma 2, spreading about 4 px)
+// takes twice that radius in Qt's blur.
+constexpr qreal glowRadius = 8;
 } // namespace
 
 LitButton::LitButton(QWidget* parent)
