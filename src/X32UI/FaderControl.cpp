@@ -4,7 +4,6 @@
 #include "X32UI/FaderCap.h"
 #include "X32UI/Theme.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -92,49 +91,15 @@ void FaderControl::Geometry::paint(QPainter& painter, float value,
 }
 
 FaderControl::FaderControl(QWidget* parent)
-    : QWidget(parent) {
+    : ContinuousControl({defaultValue, fineFactor, lineStep}, parent) {
     setFixedWidth(faderWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    setMouseTracking(true);
-    m_highlight.follow(this);
-}
-
-FaderControl::~FaderControl() {
-    HoverControlRouter::shared().endHover(hoverID());
-}
-
-void FaderControl::setValue(float value) {
-    if (value == m_value) return;
-    m_value = value;
-    update();
 }
 
 void FaderControl::setTint(std::optional<QColor> tint) {
     if (tint == m_tint) return;
     m_tint = std::move(tint);
     update();
-}
-
-void FaderControl::setHoverID(const HoverID& id) {
-    HoverControlRouter::shared().endHover(hoverID());
-    m_highlight.setID(id);
-    update();
-}
-
-HoverControlRouter::Target FaderControl::hoverTarget() {
-    // The router may keep the target of a trackpad gesture past this control's life.
-    const QPointer<FaderControl> self(this);
-    HoverControlRouter::Target target;
-    target.id = hoverID();
-    target.window = window()->windowHandle();
-    target.read = m_read ? m_read : [self] { return self ? self->m_value : 0.0f; };
-    target.write = [self](float v) {
-        if (self) self->report(v);
-    };
-    target.travel = geometry().travel();
-    target.lineStep = lineStep;
-    target.toggleMute = m_toggleMute;
-    return target;
 }
 
 QSize FaderControl::sizeHint() const {
@@ -144,48 +109,14 @@ QSize FaderControl::minimumSizeHint() const {
     return {faderWidth, int(capHeight) + 1};
 }
 
-void FaderControl::report(float value) const {
-    if (m_onChange) m_onChange(value);
-}
-
 void FaderControl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    m_highlight.paint(painter, rect());
-    geometry().paint(painter, m_value, m_tint);
-}
-
-void FaderControl::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    m_drag.press(event->position());
-}
-
-void FaderControl::mouseMoveEvent(QMouseEvent* event) {
-    HoverControlRouter::shared().hover(hoverTarget());
-    const auto translation = m_drag.move(event->position());
-    if (!translation) return;
-    // Moving up raises the value; the modifiers are read anew at every event.
-    const qreal factor = fineModifiers(event->modifiers()) ? fineFactor : 1.0;
-    report(m_drag.change(-translation->y(), m_value, geometry().travel(), factor));
-}
-
-void FaderControl::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) m_drag.release();
-}
-
-void FaderControl::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) report(defaultValue);
-}
-
-void FaderControl::leaveEvent(QEvent*) {
-    HoverControlRouter::shared().endHover(hoverID());
+    highlight().paint(painter, rect());
+    geometry().paint(painter, value(), m_tint);
 }
 
 void FaderControl::showEvent(QShowEvent*) {
     HoverControlRouter::shared().installIfNeeded();
-}
-
-void FaderControl::hideEvent(QHideEvent*) {
-    HoverControlRouter::shared().endHover(hoverID());
 }
 
 } // namespace x32::ui

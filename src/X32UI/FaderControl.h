@@ -1,24 +1,19 @@
 #pragma once
 
-#include "X32UI/HoverControlRouter.h"
-#include "X32UI/HoverHighlight.h"
-#include "X32UI/RelativeDrag.h"
+#include "X32UI/ContinuousControl.h"
 
 #include <QColor>
-#include <QString>
-#include <QWidget>
 
 #include <array>
-#include <functional>
 #include <optional>
 
 class QPainter;
 
 namespace x32::ui {
 
-// A mixer strip's vertical fader with its dB scale. It draws the value its owner passes in and
-// reports every new value through onChange; it never changes its own value.
-class FaderControl : public QWidget {
+// A mixer strip's vertical fader with its dB scale, dragged up and down. It draws the value its
+// owner passes in (a position on the console's fader law) and never changes it itself.
+class FaderControl : public ContinuousControl {
     Q_OBJECT
 public:
     static constexpr int faderWidth = 46;
@@ -56,45 +51,24 @@ public:
     };
 
     explicit FaderControl(QWidget* parent = nullptr);
-    ~FaderControl() override;
 
-    float value() const { return m_value; }
-    void setValue(float value);
     const std::optional<QColor>& tint() const { return m_tint; }
     void setTint(std::optional<QColor> tint);
-    const HoverID& hoverID() const { return m_highlight.id(); }
-    void setHoverID(const HoverID& id);
-    void setRead(std::function<float()> read) { m_read = std::move(read); }
-    void setToggleMute(std::function<void()> toggleMute) { m_toggleMute = std::move(toggleMute); }
-    void setOnChange(std::function<void(float)> onChange) { m_onChange = std::move(onChange); }
 
     Geometry geometry() const { return Geometry(height()); }
-    // What the hover router acts on while the pointer is over this fader.
-    HoverControlRouter::Target hoverTarget();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
+    qreal alongAxis(QPointF translation) const override { return -translation.y(); }
+    qreal dragLength() const override { return geometry().travel(); }
+    qreal hoverTravel() const override { return geometry().travel(); }
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
-    void report(float value) const;
-
-    float m_value = 0;
     std::optional<QColor> m_tint;
-    std::function<float()> m_read;
-    std::function<void()> m_toggleMute;
-    std::function<void(float)> m_onChange;
-    RelativeDrag m_drag;
-    HoverHighlight m_highlight;
 };
 
 } // namespace x32::ui

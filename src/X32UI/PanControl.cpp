@@ -3,9 +3,7 @@
 #include "X32Kit/X32Types.h"
 #include "X32UI/Theme.h"
 
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -50,49 +48,19 @@ QString PanControl::toolTipText(float value) {
 }
 
 PanControl::PanControl(QWidget* parent)
-    : QWidget(parent) {
+    : ContinuousControl({defaultValue, fineFactor, lineStep}, parent) {
     setFixedHeight(int(sliderHeight) + 2 * highlightOutset);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setMouseTracking(true);
-    setToolTip(toolTipText(m_value));
-    m_highlight.follow(this);
+    setToolTip(toolTipText(value()));
 }
 
-PanControl::~PanControl() {
-    HoverControlRouter::shared().endHover(hoverID());
-}
-
-void PanControl::setValue(float value) {
-    if (value == m_value) return;
-    m_value = value;
-    setToolTip(toolTipText(value));
-    update();
-}
-
-void PanControl::setHoverID(const HoverID& id) {
-    HoverControlRouter::shared().endHover(hoverID());
-    m_highlight.setID(id);
-    update();
+void PanControl::valueChanged() {
+    setToolTip(toolTipText(value()));
 }
 
 QRectF PanControl::sliderRect() const {
     return QRectF(rect()).adjusted(highlightOutset, highlightOutset, -highlightOutset,
                                    -highlightOutset);
-}
-
-HoverControlRouter::Target PanControl::hoverTarget() {
-    const QPointer<PanControl> self(this);
-    HoverControlRouter::Target target;
-    target.id = hoverID();
-    target.window = window()->windowHandle();
-    target.read = m_read ? m_read : [self] { return self ? self->m_value : defaultValue; };
-    target.write = [self](float v) {
-        if (self) self->report(v);
-    };
-    target.travel = hoverTravel;
-    target.lineStep = lineStep;
-    target.toggleMute = m_toggleMute;
-    return target;
 }
 
 QSize PanControl::sizeHint() const {
@@ -102,50 +70,12 @@ QSize PanControl::minimumSizeHint() const {
     return {2 * highlightOutset + 1, int(sliderHeight) + 2 * highlightOutset};
 }
 
-void PanControl::report(float value) const {
-    if (m_onChange) m_onChange(value);
-}
-
 void PanControl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    m_highlight.paint(painter, rect());
+    highlight().paint(painter, rect());
     const QRectF slider = sliderRect();
     painter.translate(slider.topLeft());
-    Geometry(slider.width()).paint(painter, m_value);
-}
-
-void PanControl::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !sliderRect().contains(event->position()))
-        return QWidget::mousePressEvent(event);
-    m_drag.press(event->position());
-}
-
-void PanControl::mouseMoveEvent(QMouseEvent* event) {
-    if (sliderRect().contains(event->position()))
-        HoverControlRouter::shared().hover(hoverTarget());
-    else if (!m_drag.isDragging())
-        HoverControlRouter::shared().endHover(hoverID());
-    const auto translation = m_drag.move(event->position());
-    if (!translation) return;
-    const qreal factor = fineModifiers(event->modifiers()) ? fineFactor : 1.0;
-    report(m_drag.change(translation->x(), m_value, sliderRect().width(), factor));
-}
-
-void PanControl::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) m_drag.release();
-}
-
-void PanControl::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && sliderRect().contains(event->position()))
-        report(defaultValue);
-}
-
-void PanControl::leaveEvent(QEvent*) {
-    HoverControlRouter::shared().endHover(hoverID());
-}
-
-void PanControl::hideEvent(QHideEvent*) {
-    HoverControlRouter::shared().endHover(hoverID());
+    Geometry(slider.width()).paint(painter, value());
 }
 
 } // namespace x32::ui

@@ -1,12 +1,6 @@
 #pragma once
 
-#include "X32UI/HoverControlRouter.h"
-#include "X32UI/HoverHighlight.h"
-#include "X32UI/RelativeDrag.h"
-
-#include <QWidget>
-
-#include <functional>
+#include "X32UI/ContinuousControl.h"
 
 class QPainter;
 
@@ -17,7 +11,7 @@ namespace x32::ui {
 //
 // The hover highlight reaches 3 px beyond the slider on every side, so the widget carries that
 // margin: the slider itself is the inner rectangle, 10 px high, and only it takes the pointer.
-class PanControl : public QWidget {
+class PanControl : public ContinuousControl {
     Q_OBJECT
 public:
     static constexpr qreal sliderHeight = 10;
@@ -25,8 +19,6 @@ public:
     static constexpr qreal fineFactor = 0.2;
     static constexpr float defaultValue = 0.5f;
     static constexpr float lineStep = 0.02f;
-    // Trackpad scrolling is measured against this length, whatever the pan's width.
-    static constexpr qreal hoverTravel = 200;
 
     // Geometry of a pan `width` wide, in the slider's own coordinates (the inner rectangle).
     class Geometry {
@@ -47,41 +39,20 @@ public:
     static QString toolTipText(float value);
 
     explicit PanControl(QWidget* parent = nullptr);
-    ~PanControl() override;
-
-    float value() const { return m_value; }
-    void setValue(float value);
-    const HoverID& hoverID() const { return m_highlight.id(); }
-    void setHoverID(const HoverID& id);
-    void setRead(std::function<float()> read) { m_read = std::move(read); }
-    void setToggleMute(std::function<void()> toggleMute) { m_toggleMute = std::move(toggleMute); }
-    void setOnChange(std::function<void(float)> onChange) { m_onChange = std::move(onChange); }
 
     // The slider proper inside the widget.
     QRectF sliderRect() const;
-    HoverControlRouter::Target hoverTarget();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
+    QRectF pointerRect() const override { return sliderRect(); }
+    qreal alongAxis(QPointF translation) const override { return translation.x(); }
+    qreal dragLength() const override { return sliderRect().width(); }
+    qreal hoverTravel() const override { return 200; }
+    void valueChanged() override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    void report(float value) const;
-
-    float m_value = 0.5f;
-    std::function<float()> m_read;
-    std::function<void()> m_toggleMute;
-    std::function<void(float)> m_onChange;
-    RelativeDrag m_drag;
-    HoverHighlight m_highlight;
 };
 
 } // namespace x32::ui

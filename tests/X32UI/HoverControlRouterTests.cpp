@@ -145,7 +145,6 @@ protected:
 TEST_F(HoverControlRouterTest, RoutesWheelTrackpadAndSpace) {
     auto& router = HoverControlRouter::shared();
     EXPECT_TRUE(router.isInstalled()); // the fader installed it when it was shown
-    const QPoint right(1, 0);
     const std::vector<Case> cases{
         {"wheel line up over a fader", Over::fader, {line(1)}, 0.51f, 0.5f, 0, 0, true},
         {"wheel line with Alt", Over::fader, {line(1, Qt::AltModifier)}, 0.502f, 0.5f, 0, 0, true},
