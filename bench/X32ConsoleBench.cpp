@@ -1,0 +1,128 @@
+// Inbound cost on the main thread (routed replies through handle(), meter frames), and the time
+// from connect() to the end of the first synchronisation against the simulator on loopback, with
+// its ratio to the pacing floor: 60 chunks of 8 queries 12 ms apart, then the 0.5 s check.
+#include "X32Kit/X32Console.h"
+#include "x32sim/X32Sim.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QtEndian>
+
+#include <benchmark/benchmark.h>
+
+using namespace x32;
+
+namespace {
+
+std::unique_ptr<X32Console> makeConsole() {
+    return std::make_unique<X32Console>(QUuid::createUuid(), QStringLiteral("Bench"),
+                                        QStringLiteral("127.0.0.1"), 10023, false, false);
+}
+
+// A mix of what a console reports: faders, names and processing values, all values changing.
+std::vector<OSCMessage> routedMix(const X32Console& c) {
+    std::vector<OSCMessage> msgs;
+    for (int round = 0; round < 2; ++round) {
+        for (const StripState* s : c.allStrips()) {
+            const float v = round == 0 ? 0.25f : 0.5f;
+            msgs.emplace_back(s->paths().fader, std::vector<OSCArgument>{OSCArgument(v)});
+            msgs.emplace_back(s->paths().name,
+                              std::vector<OSCArgument>{OSCArgument(
+                                  round == 0 ? QStringLiteral("Vox") : QStringLiteral("Gtr"))});
+            if (s->kind() != StripKind::dca)
+                msgs.emplace_back(s->paths().base + QStringLiteral("/eq/1/g"),
+                                  std::vector<OSCArgument>{OSCArgument(v)});
+        }
+    }
+    return msgs;
+}
+
+void BM_HandleRoutedMessages(benchmark::State& state) {
+    auto console = makeConsole();
+    const std::vector<OSCMessage> msgs = routedMix(*console);
+    size_t i = 0;
+    for (auto _ : state) {
+        console->handle(msgs[i]);
+        if (++i == msgs.size()) i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HandleRoutedMessages);
+
+QByteArray blob(int count, float value) {
+    QByteArray b(4 + 4 * count, '\0');
+    qToLittleEndian<qint32>(count, b.data());
+    for (int i = 0; i < count; ++i)
+        qToLittleEndian<float>(value * float(1 + i % 7) / 7.0f, b.data() + 4 + 4 * i);
+    return b;
+}
+
+// One frame is a "/meters/0" blob (70 strips) and a "/meters/2" blob (main and mono).
+void BM_MeterFrames(benchmark::State& state) {
+    auto console = makeConsole();
+    std::vector<OSCMessage> frames;
+    for (int k = 0; k < 16; ++k) {
+        const float level = 0.05f + 0.06f * float(k);
+        frames.emplace_back(QStringLiteral("/meters/0"),
+                            std::vector<OSCArgument>{OSCArgument(blob(70, level))});
+        frames.emplace_back(QStringLiteral("/meters/2"),
+                            std::vector<OSCArgument>{OSCArgument(blob(49, level))});
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        console->handle(frames[i]);
+        console->handle(frames[i + 1]);
+        i = (i + 2) % frames.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MeterFrames);
+
+constexpr double pacingFloor = 60 * 0.012 + 0.5;
+
+bool spinUntil(const std::function<bool()>& pred, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+void BM_ConnectToSynced(benchmark::State& state) {
+    SimOptions options;
+    options.port = 0;
+    X32Sim sim(options);
+    if (!sim.start()) {
+        state.SkipWithError("simulator did not start");
+        return;
+    }
+    X32Console console(QUuid::createUuid(), QStringLiteral("Bench"), QStringLiteral("127.0.0.1"),
+                       sim.port(), false, false);
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        console.connect();
+        if (!spinUntil([&] { return console.isSyncing(); }, 3000) ||
+            !spinUntil([&] { return !console.isSyncing(); }, 10000)) {
+            state.SkipWithError("no synchronisation");
+            return;
+        }
+        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        state.counters["ratio_to_floor"] = seconds / pacingFloor;
+        console.disconnect();
+    }
+}
+BENCHMARK(BM_ConnectToSynced)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
