@@ -12,7 +12,7 @@ namespace x32 {
 
 namespace {
 
-// Aligned 64-bit loads make the ASCII scan and the UTF-8 check cheap for the usual all-ASCII text.
+// Eight bytes at a time: what the console sends is nearly always ASCII.
 bool isAscii(const unsigned char* p, qsizetype n) {
     qsizetype i = 0;
     for (; i + 8 <= n; i += 8) {
