@@ -155,8 +155,7 @@ void X32Sim::onDatagram(const QByteArray& datagram, const sockaddr_in& fromAddre
     const bool dropped = chance(m_faults.dropShare);
     const std::vector<OSCMessage> messages = OSCMessage::decode(datagram);
     for (const OSCMessage& message : messages) {
-        if (m_received.size() >= maxReceived)
-            m_received.pop_front();
+        if (m_received.size() >= maxReceived) m_received.pop_front();
         m_received.push_back(Received{t, from, message, dropped});
     }
     if (dropped) return;
@@ -165,6 +164,7 @@ void X32Sim::onDatagram(const QByteArray& datagram, const sockaddr_in& fromAddre
 }
 
 void X32Sim::handle(const OSCMessage& message, const SimEndpoint& from) {
+    Q_ASSERT(m_queue->isCurrent());
     const QString& address = message.address;
     const std::vector<OSCArgument>& args = message.arguments;
     const double t = clockIO();
@@ -237,6 +237,7 @@ void X32Sim::reply(const SimEndpoint& to, const OSCMessage& message) {
 }
 
 void X32Sim::report(const std::vector<OSCMessage>& changes, std::optional<SimEndpoint> except) {
+    Q_ASSERT(m_queue->isCurrent());
     if (changes.empty()) return;
     for (const SimEndpoint& client : m_subscriptions->remoteClients(clockIO())) {
         if (except && client == *except) continue;
@@ -257,6 +258,7 @@ void X32Sim::send(const SimEndpoint& to, QByteArray datagram) {
 }
 
 void X32Sim::sendNow(const SimEndpoint& to, const QByteArray& datagram) {
+    Q_ASSERT(m_queue->isCurrent());
     UDPSocket* socket = m_socket.get();
     if (m_faults.otherSourcePort && openAlternateSocket()) socket = m_alternateSocket.get();
     if (!socket) return; // stopped meanwhile
@@ -264,6 +266,7 @@ void X32Sim::sendNow(const SimEndpoint& to, const QByteArray& datagram) {
 }
 
 void X32Sim::meterTick() {
+    Q_ASSERT(m_queue->isCurrent());
     const double t = clockIO();
     const auto to0 = m_subscriptions->meterSubscribers(kMeters0, t);
     const auto to2 = m_subscriptions->meterSubscribers(kMeters2, t);
@@ -286,6 +289,7 @@ void X32Sim::meterTick() {
 }
 
 void X32Sim::scriptedChange() {
+    Q_ASSERT(m_queue->isCurrent());
     report({m_console->randomChange(m_random)}, std::nullopt);
 }
 
