@@ -227,6 +227,12 @@ TEST(X32ConsoleCommands, AnalyserSelectsTheStripAndGivesTheSelectionBack) {
     EXPECT_EQ(r.writesOf(QStringLiteral("/-stat/selidx"), i32(70)), 1);
     EXPECT_GE(r.sim.meterSubscriberCount(QStringLiteral("/meters/15")), 1);
     EXPECT_TRUE(r.hooked.empty());
+    // Only frames of exactly 100 bands are published.
+    const auto before = frames.count();
+    r.console->handle(OSCMessage(QStringLiteral("/meters/15"), {OSCArgument(QByteArray(202, 0))}));
+    EXPECT_EQ(frames.count(), before);
+    r.console->handle(OSCMessage(QStringLiteral("/meters/15"), {OSCArgument(QByteArray(404, 0))}));
+    EXPECT_EQ(frames.count(), before + 1);
 
     r.console->stopRTA();
     ASSERT_TRUE(

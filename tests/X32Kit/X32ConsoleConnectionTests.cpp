@@ -85,6 +85,33 @@ TEST(X32ConsoleConnection, ConnectsAndLearnsTheConsole) {
     EXPECT_EQ(f.console->channels()[0]->meter().level(), 0.0f);
 }
 
+TEST(X32ConsoleConnection, ConnectedConsoleRenewsEveryFifthAndAsksEveryThirdTick) {
+    Fixture f;
+    f.connectAndSync();
+    f.sim.clearReceived();
+    spin(1300);
+    std::vector<double> xremote;
+    std::vector<double> xinfo;
+    const auto received = f.sim.receivedMessages();
+    for (size_t i = 0; i < received.size(); ++i) {
+        const OSCMessage& m = received[i].message;
+        if (m.address == u"/xremote") {
+            xremote.push_back(received[i].time);
+            ASSERT_GE(received.size(), i + 3);
+            EXPECT_EQ(received[i + 1].message.address, QStringLiteral("/meters"));
+            EXPECT_EQ(received[i + 2].message.address, QStringLiteral("/meters"));
+        } else if (m.address == u"/xinfo") {
+            xinfo.push_back(received[i].time);
+        }
+    }
+    ASSERT_GE(xremote.size(), 2u);
+    ASSERT_GE(xinfo.size(), 3u);
+    for (size_t i = 1; i < xremote.size(); ++i)
+        EXPECT_NEAR(xremote[i] - xremote[i - 1], 0.5, 0.15);
+    for (size_t i = 1; i < xinfo.size(); ++i)
+        EXPECT_NEAR(xinfo[i] - xinfo[i - 1], 0.3, 0.15);
+}
+
 TEST(X32ConsoleConnection, HostsThatDoNotResolveFail) {
     struct Row {
         QString host;

@@ -308,3 +308,19 @@ TEST(X32ConsoleMeters, AnalyserFramesOnlyWhileActiveAndComplete) {
     c->handle(msg("/meters/15", {OSCArgument(QByteArray(204, '\0'))}));
     EXPECT_EQ(frames.count(), 0); // the analyser was never started
 }
+
+TEST(X32ConsoleInbound, DemoConsoleForPreviews) {
+    const auto demo = X32Console::demo();
+    EXPECT_EQ(demo->displayName(), QStringLiteral("FOH (demo)"));
+    EXPECT_TRUE(demo->state().isOnline());
+    EXPECT_EQ(demo->channels()[0]->name(), QStringLiteral("Kick"));
+    EXPECT_EQ(demo->channels()[15]->color(), 15);
+    EXPECT_FALSE(demo->channels()[2]->on());
+    EXPECT_TRUE(demo->anySolo());
+    EXPECT_TRUE(demo->muteGroups()[1]);
+    const ProcessingState& p = demo->channels()[0]->processing();
+    EXPECT_EQ(p.headamp(), 0);
+    EXPECT_NEAR(Processing::headampGain().real(p.value(Processing::headampGain())), 32.0f, 0.3f);
+    EXPECT_EQ(p.value(Processing::dynRatio()), 6.0f);
+    EXPECT_GT(demo->main()->meter().levelR(), 0.0f);
+}

@@ -113,6 +113,45 @@ TEST(X32ConsoleOutbound, DisagreeingConsoleGetsTheValueAgainThenWins) {
               QStringLiteral("resend /ch/01/gate/thr ,f 0.5000"));
 }
 
+TEST(X32ConsoleOutbound, RepliesAreComparedWithTheWrittenValue) {
+    struct Row {
+        const char* name;
+        OSCMessage written;
+        OSCArgument contradicts;
+        OSCArgument agrees;
+    };
+    const std::vector<Row> rows = {
+        {"int", OSCMessage(QStringLiteral("/ch/01/gate/on"), {OSCArgument(std::int32_t(1))}),
+         OSCArgument(1.6f), OSCArgument(1.2f)},
+        {"float", OSCMessage(kGateThr1, {OSCArgument(0.5f)}), OSCArgument(0.52f),
+         OSCArgument(0.5055f)},
+        {"string",
+         OSCMessage(QStringLiteral("/-show/showfile/scene/007/name"),
+                    {OSCArgument(QStringLiteral("Kick"))}),
+         OSCArgument(QStringLiteral("kick")), OSCArgument(QStringLiteral("Kick"))},
+    };
+    // Addresses that polling does not ask, so every query seen is the confirmation's.
+    Fixture f(outboundTiming());
+    f.connectAndSync();
+    f.setSilent(true); // replies are handed in below, once the written value has been asked for
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString& address = row.written.address;
+        f.sim.clearReceived();
+        f.log.clear();
+        f.console->sendRaw(row.written);
+        ASSERT_TRUE(waitUntil([&] { return f.queries(address) >= 1; }));
+        f.console->handle(OSCMessage(address, {row.contradicts}));
+        EXPECT_EQ(f.log.filter(QStringLiteral("resend ")).size(), 1);
+        ASSERT_TRUE(waitUntil([&] { return f.writes(address).size() == 2u; }));
+        ASSERT_TRUE(waitUntil([&] { return f.queries(address) >= 2; }));
+        f.console->handle(OSCMessage(address, {row.agrees}));
+        // Confirmed: a later contradiction is no longer answered.
+        f.console->handle(OSCMessage(address, {row.contradicts}));
+        EXPECT_EQ(f.log.filter(QStringLiteral("resend ")).size(), 1);
+    }
+}
+
 TEST(X32ConsoleOutbound, FreshConnectionSynchronisesEverythingPaced) {
     Fixture f(outboundTiming());
     ASSERT_TRUE(
