@@ -215,7 +215,7 @@ TEST(X32ConsoleConnection, ReconnectDropsEveryResultOfTheOlderAttempt) {
 
 TEST(X32ConsoleConnection, SendErrorsBecomeLastError) {
     // Sending to the limited broadcast address without the broadcast option is refused locally
-    // (EACCES): nothing leaves the machine.
+    // (EACCES, or ENETUNREACH where no route leaves the machine): nothing is sent.
     X32Console c(QUuid::createUuid(), QString(), QStringLiteral("255.255.255.255"), 10023, false,
                  false);
     c.setTiming(Fixture::fastTiming());
@@ -224,7 +224,10 @@ TEST(X32ConsoleConnection, SendErrorsBecomeLastError) {
     ASSERT_TRUE(waitUntil([&] { return c.lastError().has_value(); }));
     spin(250);                    // more failing sends with the same number change nothing
     EXPECT_EQ(errors.count(), 2); // cleared by connect(), set once
-    EXPECT_EQ(*c.lastError(), X32Console::sendErrorText(EACCES, QStringLiteral("255.255.255.255")));
+    EXPECT_TRUE(
+        *c.lastError() == X32Console::sendErrorText(EACCES, QStringLiteral("255.255.255.255")) ||
+        *c.lastError() == X32Console::sendErrorText(ENETUNREACH, QStringLiteral("255.255.255.255")))
+        << c.lastError()->toStdString();
 
     EXPECT_TRUE(X32Console::sendErrorText(EHOSTUNREACH, QStringLiteral("10.0.0.9"))
                     .startsWith(QStringLiteral("Can't send to 10.0.0.9: ")));
