@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -224,6 +225,17 @@ std::optional<QByteArray> NetNamespace::runInChild(const std::function<QByteArra
 
 bool NetNamespace::enterOnThisThread() {
     return ::setns(m_nsFd, CLONE_NEWNET) == 0;
+}
+
+EnteredNetNamespace::EnteredNetNamespace(NetNamespace& ns)
+    : m_previous(::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC)) {
+    // Without the way back the thread would stay inside: better not to go in at all.
+    if (m_previous >= 0) m_entered = ns.enterOnThisThread();
+}
+
+EnteredNetNamespace::~EnteredNetNamespace() {
+    if (m_entered && ::setns(m_previous, CLONE_NEWNET) != 0) std::abort();
+    if (m_previous >= 0) ::close(m_previous);
 }
 
 bool joinWithVeth(NetNamespace& a, const QString& nameA, const QString& cidrA, NetNamespace& b,

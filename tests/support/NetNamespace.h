@@ -58,6 +58,24 @@ private:
     int m_nsFd;
 };
 
+// Moves the calling thread into a namespace for its lifetime and back where it was afterwards.
+// Threads started meanwhile (a SerialQueue's, made by an object constructed in the scope) stay in
+// the namespace for good, so an object under test can be made to live there:
+//     { EnteredNetNamespace inside(*ns); discovery = std::make_unique<X32Discovery>(); }
+class EnteredNetNamespace {
+public:
+    explicit EnteredNetNamespace(NetNamespace& ns);
+    ~EnteredNetNamespace();
+    EnteredNetNamespace(const EnteredNetNamespace&) = delete;
+    EnteredNetNamespace& operator=(const EnteredNetNamespace&) = delete;
+
+    bool entered() const { return m_entered; }
+
+private:
+    int m_previous = -1; // the thread's namespace before, to go back to
+    bool m_entered = false;
+};
+
 // Joins two namespaces with a veth pair: the end named nameA in a gets cidrA ("10.77.0.1/24"),
 // the end named nameB in b gets cidrB; returns once both ends are up and carry traffic.
 bool joinWithVeth(NetNamespace& a, const QString& nameA, const QString& cidrA, NetNamespace& b,
