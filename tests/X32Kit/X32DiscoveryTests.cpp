@@ -218,7 +218,7 @@ TEST_F(X32DiscoveryOnLoopback, KeepsTheFirstReplyPerAddressAndPortSortedByAddres
             // Other traffic and undecodable bytes come first and are ignored.
             return std::vector<Responder::Reply>{
                 {OSCMessage(u"/info"_s, {u"V2.07"_s, u"Info"_s, u"X32"_s, u"4.06"_s}).encoded()},
-                {QByteArray("\xff\xfe not osc", 12)},
+                {QByteArray("\xff\xfe not osc")},
                 {Responder::xinfo(
                     {u"127.0.0.100"_s, u"Name %1"_s.arg(query), u"X32"_s, u"4.06"_s})}};
         });
