@@ -12,11 +12,12 @@
 
 namespace x32::test {
 
-// Keeps a rendering in the build tree (rendered/<name>.png beside the test) for a person to look
-// at.
+// Keeps a rendering in the build tree (rendered/<name>.png beside the test program) for a person
+// to look at.
 inline void saveRendering(const QImage& image, const QString& name) {
-    QDir().mkpath(QStringLiteral("rendered"));
-    image.save(QStringLiteral("rendered/") + name + QStringLiteral(".png"));
+    const QDir dir(QCoreApplication::applicationDirPath());
+    dir.mkpath(QStringLiteral("rendered"));
+    image.save(dir.filePath(QStringLiteral("rendered/") + name + QStringLiteral(".png")));
 }
 
 // A mouse event with a sub-pixel position and explicit modifiers, delivered as the window would.
