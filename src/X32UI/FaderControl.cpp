@@ -112,7 +112,7 @@ QSize FaderControl::minimumSizeHint() const {
 void FaderControl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     highlight().paint(painter, rect());
-    geometry().paint(painter, value(), m_tint);
+    faderGeometry().paint(painter, value(), m_tint);
 }
 
 void FaderControl::showEvent(QShowEvent*) {

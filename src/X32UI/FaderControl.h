@@ -55,15 +55,15 @@ public:
     const std::optional<QColor>& tint() const { return m_tint; }
     void setTint(std::optional<QColor> tint);
 
-    Geometry geometry() const { return Geometry(height()); }
+    Geometry faderGeometry() const { return Geometry(height()); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     qreal alongAxis(QPointF translation) const override { return -translation.y(); }
-    qreal dragLength() const override { return geometry().travel(); }
-    qreal hoverTravel() const override { return geometry().travel(); }
+    qreal dragLength() const override { return faderGeometry().travel(); }
+    qreal hoverTravel() const override { return faderGeometry().travel(); }
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

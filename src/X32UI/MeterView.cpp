@@ -3,13 +3,14 @@
 #include "X32Kit/MeterLevel.h"
 #include "X32UI/Theme.h"
 
-#include <QHash>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace x32::ui {
 
@@ -22,19 +23,39 @@ const QColor& clipColor() {
     return c;
 }
 
-// The lamp and the bar backgrounds change only with the size and the clip state, and most meters
-// on screen share a size: they are drawn once per kind into an image that every meter blits.
-QImage frameImage(QSize size, bool stereo, bool clip, qreal dpr) {
-    static QHash<quint64, QImage> cache; // images: safe to outlive the application object
-    const quint64 key = quint64(quint16(size.width())) | quint64(quint16(size.height())) << 16 |
-                        quint64(quint16(dpr * 100)) << 32 | quint64(stereo) << 48 |
-                        quint64(clip) << 49;
-    if (auto it = cache.constFind(key); it != cache.cend()) return *it;
-    if (cache.size() > 64) cache.clear();
+// A meter's two looks, each drawn once into an image that every meter of the same size, clip state
+// and backdrop shares (a mixer screen has a handful of kinds): the frame (lamp and empty bars) and
+// the same frame with the bars full of the colour scale. A repaint copies rows from them: above
+// the level from the frame, below it from the full one. On a backdrop the images are opaque and
+// copying them is a plain row copy.
+QImage meterImage(QSize size, bool stereo, bool clip, bool full, qreal dpr,
+                  const std::optional<QColor>& backdrop) {
+    struct Key {
+        int w, h, dpr;
+        bool stereo, clip, full;
+        QRgb backdrop;
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        Key key;
+        QImage image;
+    };
+    // Images, not pixmaps: they may outlive the application object.
+    static std::vector<Entry> cache;
+    const Key key{size.width(),
+                  size.height(),
+                  int(dpr * 100),
+                  stereo,
+                  clip,
+                  full,
+                  backdrop ? backdrop->rgba() : 0};
+    for (const Entry& e : cache)
+        if (e.key == key) return e.image;
+    if (cache.size() >= 32) cache.clear();
 
-    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size * dpr, backdrop ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
+    image.fill(backdrop ? *backdrop : QColor(Qt::transparent));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -44,8 +65,16 @@ QImage frameImage(QSize size, bool stereo, bool clip, qreal dpr) {
     p.setBrush(Theme::grey(0, 0.6));
     for (int i = 0; i < g.barCount(); ++i)
         p.drawRoundedRect(g.barRect(i), cornerRadius, cornerRadius);
+    if (full && g.barHeight() > 0) {
+        // The scale spans the whole bar, green at the bottom to red at the top.
+        QLinearGradient scale(0, size.height(), 0, size.height() - g.barHeight());
+        for (const MeterView::Stop& s : MeterView::gradientStops())
+            scale.setColorAt(s.position, QColor::fromRgbF(s.r, s.g, s.b));
+        for (int i = 0; i < g.barCount(); ++i)
+            p.fillRect(g.barRect(i), scale);
+    }
     p.end();
-    cache.insert(key, image);
+    cache.push_back({key, image});
     return image;
 }
 
@@ -94,6 +123,13 @@ MeterView::MeterView(MeterLevel* meter, QWidget* parent)
     bind(meter);
 }
 
+void MeterView::setBackdrop(std::optional<QColor> backdrop) {
+    if (backdrop == m_backdrop) return;
+    m_backdrop = backdrop;
+    setAttribute(Qt::WA_OpaquePaintEvent, backdrop.has_value());
+    update();
+}
+
 void MeterView::bind(MeterLevel* meter) {
     if (meter == m_meter) return;
     if (m_meter) disconnect(m_meter, nullptr, this, nullptr);
@@ -111,7 +147,7 @@ void MeterView::bind(MeterLevel* meter) {
     update();
 }
 
-MeterView::Geometry MeterView::geometry() const {
+MeterView::Geometry MeterView::meterGeometry() const {
     return Geometry(size(), m_meter && m_meter->isStereo());
 }
 
@@ -122,24 +158,37 @@ QSize MeterView::sizeHint() const {
 void MeterView::paintEvent(QPaintEvent*) {
     if (!m_meter) return;
     const MeterLevel& m = *m_meter;
-    const Geometry g = geometry();
+    const Geometry g = meterGeometry();
+    const qreal dpr = devicePixelRatioF();
+    const QImage frame = meterImage(size(), m.isStereo(), m.clip(), false, dpr, m_backdrop);
     QPainter p(this);
-    p.drawImage(0, 0, frameImage(size(), m.isStereo(), m.clip(), devicePixelRatioF()));
-    if (g.barHeight() <= 0) return;
-
-    // The scale spans the whole bar; only the part up to the level is shown.
-    QLinearGradient scale(0, height(), 0, height() - g.barHeight());
-    for (const Stop& s : gradientStops())
-        scale.setColorAt(s.position, QColor::fromRgbF(s.r, s.g, s.b));
-    const QBrush scaleBrush(scale);
-    const QColor peakColor = Theme::grey(1, 0.85);
+    // Whole device pixels keep the copies plain row copies.
+    auto snap = [dpr](qreal y) { return std::round(y * dpr) / dpr; };
+    auto copy = [&](const QImage& from, const QRectF& r) {
+        if (r.isEmpty()) return;
+        p.drawImage(r, from, QRectF(r.topLeft() * dpr, r.size() * dpr));
+    };
     const float levels[2] = {m.level(), m.levelR()};
     const float peaks[2] = {m.peak(), m.peakR()};
-    for (int i = 0; i < g.barCount(); ++i) {
-        const QRectF fill = g.fillRect(i, levels[i]);
-        if (!fill.isEmpty()) p.fillRect(fill, scaleBrush);
-        if (const auto peak = g.peakRect(i, peaks[i])) p.fillRect(*peak, peakColor);
+    qreal emptyBottom = g.barRect(0).top();
+    for (int i = 0; i < g.barCount(); ++i)
+        emptyBottom = std::max(emptyBottom, snap(g.fillRect(i, levels[i]).top()));
+    copy(frame, QRectF(0, 0, width(), emptyBottom));
+    if (g.barHeight() > 0) {
+        const QImage full = meterImage(size(), m.isStereo(), m.clip(), true, dpr, m_backdrop);
+        for (int i = 0; i < g.barCount(); ++i) {
+            const QRectF bar = g.barRect(i);
+            const qreal top = snap(g.fillRect(i, levels[i]).top());
+            // Between the bars (stereo) and above this bar's level the frame shows.
+            copy(frame, QRectF(bar.left(), emptyBottom, bar.width(), top - emptyBottom));
+            copy(full, QRectF(bar.left(), top, bar.width(), height() - top));
+        }
+        if (g.barCount() == 2)
+            copy(frame, QRectF(g.barWidth(), emptyBottom, 1, height() - emptyBottom));
     }
+    const QColor peakColor = Theme::grey(1, 0.85);
+    for (int i = 0; i < g.barCount(); ++i)
+        if (const auto peak = g.peakRect(i, peaks[i])) p.fillRect(*peak, peakColor);
 }
 
 } // namespace x32::ui

@@ -2,6 +2,7 @@
 
 #include "X32Kit/MeterLevel.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
@@ -16,8 +17,9 @@ namespace x32::ui {
 // clicks, drags and hovering reach what lies beneath.
 //
 // Meter data arrive many times a second for every strip on screen. A burst of changes to the
-// bound meter costs one repaint of this widget alone, in the next turn of the event loop; the
-// painting blits a cached frame and fills two rectangles per bar.
+// bound meter costs one repaint of this widget, in the next turn of the event loop, which copies
+// rows from two cached images. Given its backdrop the meter is opaque, and a repaint draws this
+// meter alone.
 class MeterView : public QWidget {
     Q_OBJECT
 public:
@@ -59,7 +61,12 @@ public:
     void bind(MeterLevel* meter);
     MeterLevel* meter() const { return m_meter; }
 
-    Geometry geometry() const;
+    // The flat colour the meter stands on. Given, the meter paints it itself and is opaque, so a
+    // repaint draws this meter alone; absent (the default), what lies beneath is repainted first.
+    void setBackdrop(std::optional<QColor> backdrop);
+    const std::optional<QColor>& backdrop() const { return m_backdrop; }
+
+    Geometry meterGeometry() const;
 
     QSize sizeHint() const override;
 
@@ -68,6 +75,7 @@ protected:
 
 private:
     QPointer<MeterLevel> m_meter;
+    std::optional<QColor> m_backdrop;
 };
 
 } // namespace x32::ui

@@ -163,18 +163,18 @@ TEST(FaderControl, Rendering) {
 
     const QColor background = Theme::strip();
     // The 0 dB tick runs to x = 25 and is brighter; the +5 tick ends at x = 22.
-    const int unityRow = int(fader->geometry().markY(0));
+    const int unityRow = int(fader->faderGeometry().markY(0));
     const QColor unity = image.pixelColor(23, unityRow);
     EXPECT_LE(
         x32::test::colorDistance(unity, x32::test::composite(Theme::grey(1, 0.7), background)), 3)
         << unity.name().toStdString();
-    const int plusFiveRow = int(fader->geometry().markY(5));
+    const int plusFiveRow = int(fader->faderGeometry().markY(5));
     EXPECT_LE(x32::test::colorDistance(image.pixelColor(23, plusFiveRow), background), 2);
     EXPECT_LE(x32::test::colorDistance(image.pixelColor(18, plusFiveRow),
                                        x32::test::composite(Theme::grey(1, 0.3), background)),
               3);
     // The tinted cap's middle line is the tint.
-    const QRectF cap = tinted->geometry().capRect(0.4f);
+    const QRectF cap = tinted->faderGeometry().capRect(0.4f);
     const QColor line =
         image.pixelColor(FaderControl::faderWidth + int(cap.center().x()), int(cap.center().y()));
     EXPECT_LE(x32::test::colorDistance(line, Theme::sends()), 3) << line.name().toStdString();

@@ -87,17 +87,21 @@ TEST(MeterView, BurstOfChangesRepaintsOnlyThisMeterOnce) {
     auto* b = new MeterView(&right, &panel.widget);
     a->setGeometry(0, 0, 6, 100);
     b->setGeometry(10, 0, 6, 100);
+    // Standing on a known colour, the meters are opaque: nothing beneath them repaints.
+    a->setBackdrop(Theme::strip());
+    b->setBackdrop(Theme::strip());
     panel.widget.resize(20, 100);
     panel.widget.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel.widget));
     x32::test::spin(20);
-    PaintCounter countA(a), countB(b);
+    PaintCounter countA(a), countB(b), countPanel(&panel.widget);
 
     left.update(1.0f, std::nullopt, 10.0); // level, peak and clip change at once
     left.update(0.5f, std::nullopt, 10.05);
     x32::test::spin(30);
     EXPECT_EQ(countA.paints, 1);
     EXPECT_EQ(countB.paints, 0);
+    EXPECT_EQ(countPanel.paints, 0);
 
     // Rebinding drops the old meter: its changes no longer repaint this view.
     a->bind(&right);
@@ -171,4 +175,16 @@ TEST(MeterView, Rendering) {
               3);
     // The stereo meter's bars stand 1 px apart.
     EXPECT_LE(colorDistance(image.pixelColor(c->pos() + QPoint(5, 99)), under), 1);
+
+    // On their backdrop the meters draw the same picture themselves.
+    for (MeterView* view : {a, b, c})
+        view->setBackdrop(Theme::strip());
+    const QImage opaque = panel.widget.grab().toImage();
+    for (MeterView* view : {a, b, c}) {
+        const QRect r = view->geometry();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                ASSERT_LE(colorDistance(opaque.pixelColor(x, y), image.pixelColor(x, y)), 1)
+                    << x << "," << y;
+    }
 }
