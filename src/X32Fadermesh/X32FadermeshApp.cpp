@@ -3,6 +3,8 @@
 #include "BuildSettings.h"
 #include "X32Fadermesh/DarkAppearance.h"
 #include "X32Fadermesh/Updater.h"
+#include "X32Kit/X32Discovery.h"
+#include "X32UI/AppModel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +29,8 @@ X32FadermeshApp::X32FadermeshApp(Updater& updater, QObject* parent)
     , m_updater(updater) {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
     applyDarkAppearance(*qApp);
+    // Loads the saved consoles, connects the auto-connect ones and ends parties at quit.
+    m_model = std::make_unique<ui::AppModel>(true);
     createActions();
     // The window contents (sidebar, mixer screen) take the places of these empty widgets.
     m_mainWindow =
@@ -67,13 +71,22 @@ QMainWindow* X32FadermeshApp::consoleWindow(const QUuid& id) const {
     return m_consoleWindows.value(id).data();
 }
 
-void X32FadermeshApp::addConsole() {}
+void X32FadermeshApp::addConsole() {
+    m_model->setShowAddSheet(true);
+}
 
-void X32FadermeshApp::scanNetwork() {}
+void X32FadermeshApp::scanNetwork() {
+    // Ignored by the scanner while a scan runs.
+    m_model->discovery().scan(3.0, X32::defaultPort, {});
+}
 
-void X32FadermeshApp::connectAll() {}
+void X32FadermeshApp::connectAll() {
+    m_model->connectAll();
+}
 
-void X32FadermeshApp::disconnectAll() {}
+void X32FadermeshApp::disconnectAll() {
+    m_model->disconnectAll();
+}
 
 void X32FadermeshApp::checkForUpdates() {
     m_updater.check(true);

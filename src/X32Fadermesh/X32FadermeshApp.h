@@ -15,6 +15,9 @@ class QWidget;
 namespace x32 {
 
 class Updater;
+namespace ui {
+class AppModel;
+}
 
 // The application as the desktop sees it: the main window, one window per console (at most one
 // for each console identifier), and the menu commands, which are the same in every window.
@@ -43,8 +46,10 @@ public:
     // The open window of a console, or null.
     QMainWindow* consoleWindow(const QUuid& id) const;
 
-    // Menu commands. Adding, scanning and connecting act on the application model and its
-    // network scanner, which this object will own; until they exist the commands do nothing.
+    // The one application model, shared by every window; made with the application.
+    ui::AppModel& model() const { return *m_model; }
+
+    // Menu commands. "Add Console…" asks the main window for its add-console sheet.
     void addConsole();
     void scanNetwork();
     void connectAll();
@@ -60,6 +65,7 @@ private:
 
     // main thread only
     Updater& m_updater;
+    std::unique_ptr<ui::AppModel> m_model;
     QAction* m_addConsole = nullptr;
     QAction* m_scanNetwork = nullptr;
     QAction* m_quit = nullptr;

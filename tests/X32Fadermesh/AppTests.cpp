@@ -1,6 +1,9 @@
 #include "X32Fadermesh/X32FadermeshApp.h"
 
 #include "X32Fadermesh/Updater.h"
+#include "X32Kit/X32Console.h"
+#include "X32Kit/X32Discovery.h"
+#include "X32UI/AppModel.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -9,8 +12,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QNetworkInterface>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -52,10 +57,14 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(onlyLoopback()) << "run this test inside a private network namespace "
                                        "(tests/support/in-private-netns.sh)";
+        // The application keeps its console list in the settings: a directory of the test's own.
+        ASSERT_TRUE(settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         app = std::make_unique<X32FadermeshApp>(updater);
         app->start();
     }
 
+    QTemporaryDir settingsDir;
     Updater updater{QString(), QStringLiteral("1.0")};
     std::unique_ptr<X32FadermeshApp> app;
 };
@@ -119,6 +128,57 @@ TEST_F(App, ShortcutsWorkInEveryWindow) {
         EXPECT_EQ(add.size(), adds + 1);
         EXPECT_EQ(scan.size(), scans + 1);
     }
+}
+
+// The menu commands act on the application's one model; its console list outlives the
+// application, and the auto-connect consoles connect at the next start.
+TEST_F(App, KeepsTheConsoleListAndTheCommandsActOnIt) {
+    x32::ui::AppModel& model = app->model();
+    EXPECT_TRUE(model.persist());
+    model.addConsole(QStringLiteral("FOH"), QStringLiteral("127.0.0.1"), 10023, false);
+    model.addConsole(QStringLiteral("Monitors"), QStringLiteral("127.0.0.1"), 10024, true);
+    model.disconnectAll();
+    model.connect(*model.consoles()[1]);
+
+    app.reset();
+    app = std::make_unique<X32FadermeshApp>(updater);
+    app->start();
+    x32::ui::AppModel& restored = app->model();
+    const QList<x32::X32Console*> consoles = restored.consoles();
+    ASSERT_EQ(consoles.size(), 2);
+    EXPECT_EQ(consoles[0]->displayName(), QStringLiteral("FOH"));
+    EXPECT_EQ(consoles[1]->displayName(), QStringLiteral("Monitors"));
+    EXPECT_EQ(restored.selection(), consoles[0]->id());
+    EXPECT_FALSE(consoles[0]->autoConnect());
+    EXPECT_EQ(consoles[0]->state().kind(), x32::ConnectionState::Kind::disconnected);
+    EXPECT_EQ(consoles[1]->state().kind(), x32::ConnectionState::Kind::connecting);
+
+    QMainWindow& main = *app->mainWindow();
+    QMenu* consolesMenu = menuOf(main, QStringLiteral("Consoles"));
+    actionOf(consolesMenu, QStringLiteral("Connect All"))->trigger();
+    for (x32::X32Console* console : consoles) {
+        EXPECT_TRUE(console->autoConnect());
+        EXPECT_EQ(console->state().kind(), x32::ConnectionState::Kind::connecting);
+    }
+    actionOf(consolesMenu, QStringLiteral("Disconnect All"))->trigger();
+    for (x32::X32Console* console : consoles) {
+        EXPECT_FALSE(console->autoConnect());
+        EXPECT_EQ(console->state().kind(), x32::ConnectionState::Kind::disconnected);
+    }
+
+    QMenu* file = menuOf(main, QStringLiteral("File"));
+    EXPECT_FALSE(restored.showAddSheet());
+    actionOf(file, QStringLiteral("Add Console…"))->trigger();
+    EXPECT_TRUE(restored.showAddSheet());
+
+    // Only this namespace's loopback is there to scan.
+    x32::X32Discovery& discovery = restored.discovery();
+    QSignalSpy scanning(&discovery, &x32::X32Discovery::isScanningChanged);
+    actionOf(file, QStringLiteral("Scan Network"))->trigger();
+    EXPECT_TRUE(discovery.isScanning());
+    actionOf(file, QStringLiteral("Scan Network"))->trigger(); // ignored while scanning
+    EXPECT_EQ(scanning.size(), 1);
+    EXPECT_TRUE(x32::test::waitUntil([&] { return !discovery.isScanning(); }, 6000));
 }
 
 TEST_F(App, CheckForUpdatesIsEnabledWithAnUpdateSite) {
