@@ -143,10 +143,7 @@ TEST(PanControl, DragLawAndDoubleClick) {
 
 TEST(FaderControl, Rendering) {
     QWidget strip;
-    strip.setAutoFillBackground(true);
-    QPalette palette = strip.palette();
-    palette.setColor(QPalette::Window, Theme::strip());
-    strip.setPalette(palette);
+    x32::test::fillBackground(strip, Theme::strip());
     auto* layout = new QHBoxLayout(&strip);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* fader = new FaderControl;

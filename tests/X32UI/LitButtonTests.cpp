@@ -18,10 +18,7 @@ struct Panel {
     QWidget widget;
     QHBoxLayout* layout;
     Panel(int margin = 0, int spacing = 0) {
-        widget.setAutoFillBackground(true);
-        QPalette palette = widget.palette();
-        palette.setColor(QPalette::Window, Theme::strip());
-        widget.setPalette(palette);
+        x32::test::fillBackground(widget, Theme::strip());
         layout = new QHBoxLayout(&widget);
         layout->setContentsMargins(margin, margin, margin, margin);
         layout->setSpacing(spacing);

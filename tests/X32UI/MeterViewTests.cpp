@@ -46,12 +46,7 @@ protected:
 
 struct Panel {
     QWidget widget;
-    Panel() {
-        widget.setAutoFillBackground(true);
-        QPalette palette = widget.palette();
-        palette.setColor(QPalette::Window, Theme::strip());
-        widget.setPalette(palette);
-    }
+    Panel() { x32::test::fillBackground(widget, Theme::strip()); }
 };
 
 } // namespace

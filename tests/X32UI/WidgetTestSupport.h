@@ -20,6 +20,14 @@ inline void saveRendering(const QImage& image, const QString& name) {
     image.save(dir.filePath(QStringLiteral("rendered/") + name + QStringLiteral(".png")));
 }
 
+// Fills the widget with a flat colour (the strip's, as the controls stand on in the mixer).
+inline void fillBackground(QWidget& widget, const QColor& color) {
+    widget.setAutoFillBackground(true);
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, color);
+    widget.setPalette(palette);
+}
+
 // A mouse event with a sub-pixel position and explicit modifiers, delivered as the window would.
 inline void sendMouse(QWidget* widget, QEvent::Type type, QPointF pos,
                       Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
