@@ -1,6 +1,8 @@
 #include "X32UI/FaderControl.h"
 #include "X32UI/HoverControlRouter.h"
 #include "X32UI/PanControl.h"
+#include "X32UI/Theme.h"
+#include "X32UI/WidgetTestSupport.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -71,6 +73,7 @@ struct Case {
 class HoverControlRouterTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        x32::test::fillBackground(mixer, Theme::strip());
         auto* layout = new QVBoxLayout(&mixer);
         fader = new FaderControl;
         fader->setHoverID(QStringLiteral("channel-1.fader"));
@@ -334,4 +337,25 @@ TEST_F(HoverControlRouterTest, DestroyedControlsEndTheirHover) {
     const float before = faderValue;
     send(pad(Qt::ScrollUpdate, {0, 30}), QPoint(20, 100));
     EXPECT_EQ(faderValue, before + 0.0f);
+}
+
+TEST_F(HoverControlRouterTest, HighlightLightsOnlyTheHoveredControl) {
+    // Brightness at a spot away from the scale, the track, the cap and the pan's bar.
+    auto at = [](QWidget* w, QPoint p) { return qGray(w->grab().toImage().pixel(p)); };
+    const QPoint besideFader(fader->width() - 2, fader->height() - 20);
+    const QPoint abovePan(pan->width() / 3, 1); // the pan's light reaches 3 px beyond its bar
+    const int faderDark = at(fader, besideFader);
+    const int panDark = at(pan, abovePan);
+
+    hover(Over::fader);
+    x32::test::saveRendering(fader->grab().toImage(), QStringLiteral("fader-hovered"));
+    // White at 0.07: a faint light.
+    EXPECT_GE(at(fader, besideFader) - faderDark, 5);
+    EXPECT_LE(at(fader, besideFader) - faderDark, 25);
+    EXPECT_EQ(at(pan, abovePan), panDark);
+
+    hover(Over::pan);
+    x32::test::saveRendering(pan->grab().toImage(), QStringLiteral("pan-hovered"));
+    EXPECT_EQ(at(fader, besideFader), faderDark);
+    EXPECT_GE(at(pan, abovePan) - panDark, 5);
 }
