@@ -23,8 +23,11 @@ SerialQueue::SerialQueue(QString label) : m_label(std::move(label)) {
 }
 
 SerialQueue::~SerialQueue() {
-    // Queued after everything else, so earlier items still run; then the loop ends.
-    QMetaObject::invokeMethod(m_context, [this] { m_thread.quit(); }, Qt::QueuedConnection);
+    // Everything queued before now still runs; then the loop ends. quit() is called from here
+    // rather than posted as a last item: QThread::quit() is serialised with the thread's own
+    // shutdown, a posted event's wake-up is not.
+    sync([] {});
+    m_thread.quit();
     // The thread deletes the context (and the timers and notifiers parented to it) on its way out.
     m_thread.wait();
 }

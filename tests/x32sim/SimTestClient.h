@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 
 #include <arpa/inet.h>
 
@@ -77,6 +78,22 @@ public:
             },
             timeoutMs);
         return found;
+    }
+    // Waits until nothing has arrived for quietMs (at most timeoutMs in all), so a burst of reports
+    // still on its way cannot land after a later clear().
+    void settle(int quietMs = 100, int timeoutMs = 3000) {
+        std::size_t seen = datagrams().size();
+        QElapsedTimer quiet, total;
+        quiet.start();
+        total.start();
+        while (quiet.elapsed() < quietMs && total.elapsed() < timeoutMs) {
+            spin(10);
+            const std::size_t now = datagrams().size();
+            if (now != seen) {
+                seen = now;
+                quiet.restart();
+            }
+        }
     }
     // Sends a query and waits for its answer.
     std::optional<OSCMessage> ask(const QString& address, int timeoutMs = 2000) {

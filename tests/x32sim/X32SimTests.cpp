@@ -278,6 +278,7 @@ TEST_F(X32SimTest, SceneRecallChangesTheStripsAndReportsToEveryRemoteClient) {
     ASSERT_TRUE(client.waitFor(QStringLiteral("/ch/11/config/name")));
     EXPECT_EQ(*sim.value(QStringLiteral("/ch/11/config/name")),
               OSCArgument(QStringLiteral("Gtr 1")));
+    client.settle();
     client.clear();
     client.send(write("/-action/goscene", std::int32_t(42)));
     spin(100);
