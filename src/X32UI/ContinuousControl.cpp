@@ -31,12 +31,16 @@ void ContinuousControl::setHoverID(const HoverID& id) {
 }
 
 HoverControlRouter::Target ContinuousControl::hoverTarget() {
-    // The router may keep the target of a trackpad gesture past this control's life.
+    // The router may keep the target of a trackpad gesture past this control's life, and the
+    // owner's read closure may reach into an owner that went with it.
     const QPointer<ContinuousControl> self(this);
     HoverControlRouter::Target target;
     target.id = hoverID();
     target.window = window()->windowHandle();
-    target.read = m_read ? m_read : [self] { return self ? self->m_value : 0.0f; };
+    target.read = [self] {
+        if (!self) return 0.0f;
+        return self->m_read ? self->m_read() : self->m_value;
+    };
     target.write = [self](float v) {
         if (self) self->report(v);
     };

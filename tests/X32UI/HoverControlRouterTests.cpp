@@ -327,16 +327,25 @@ TEST_F(HoverControlRouterTest, HoverAndEndHover) {
 
 TEST_F(HoverControlRouterTest, DestroyedControlsEndTheirHover) {
     auto& router = HoverControlRouter::shared();
+    // An owner's read closure may reach into the owner, which goes together with the control.
+    int reads = 0;
+    fader->setRead([this, &reads] {
+        ++reads;
+        return faderValue;
+    });
     hover(Over::fader);
     send(pad(Qt::ScrollBegin, {}), centreOf(Over::fader));
     send(pad(Qt::ScrollUpdate, {0, 30}), centreOf(Over::fader));
+    EXPECT_EQ(reads, 1);
     delete fader;
     fader = nullptr;
     EXPECT_FALSE(router.hoveredID());
-    // The gesture goes on against a control that is gone: nothing moves, nothing crashes.
+    // The gesture goes on against a control that is gone: nothing is read, nothing moves,
+    // nothing crashes.
     const float before = faderValue;
     send(pad(Qt::ScrollUpdate, {0, 30}), QPoint(20, 100));
     EXPECT_EQ(faderValue, before + 0.0f);
+    EXPECT_EQ(reads, 1);
 }
 
 TEST_F(HoverControlRouterTest, HighlightLightsOnlyTheHoveredControl) {
