@@ -110,6 +110,12 @@ bool isContinuous(const ProcParam& param) {
     return !param.isChoice();
 }
 
+// A NaN from the console is no value: kept, it would never compare equal to itself and a party
+// restore would write it back to the console.
+std::optional<float> number(std::optional<float> v) {
+    return v && !std::isnan(*v) ? v : std::nullopt;
+}
+
 } // namespace
 
 // MARK: the I/O side
@@ -628,13 +634,13 @@ void X32Console::apply(const Route& route, const OSCArgument& arg) {
             strip->setColor(saturatedInt(*v));
         return;
     case K::fader:
-        if (const auto v = arg.floatValue(); v && strip->fader() != *v) strip->setFader(*v);
+        if (const auto v = number(arg.floatValue()); v && strip->fader() != *v) strip->setFader(*v);
         return;
     case K::on:
         if (const auto v = arg.intValue(); v && strip->on() != (*v != 0)) strip->setOn(*v != 0);
         return;
     case K::pan:
-        if (const auto v = arg.floatValue(); v && strip->pan() != *v) strip->setPan(*v);
+        if (const auto v = number(arg.floatValue()); v && strip->pan() != *v) strip->setPan(*v);
         return;
     case K::solo:
         if (const auto v = arg.intValue(); v && strip->solo() != (*v != 0)) {
@@ -643,7 +649,7 @@ void X32Console::apply(const Route& route, const OSCArgument& arg) {
         }
         return;
     case K::send:
-        if (const auto v = arg.floatValue(); v && strip->sends()[route.number - 1] != *v)
+        if (const auto v = number(arg.floatValue()); v && strip->sends()[route.number - 1] != *v)
             strip->setSend(route.number, *v);
         return;
     case K::muteGroup:
@@ -663,14 +669,14 @@ void X32Console::apply(const Route& route, const OSCArgument& arg) {
         }
         return;
     case K::proc:
-        if (const auto v = route.param->wireValue(arg))
+        if (const auto v = number(route.param->wireValue(arg)))
             strip->processing().set(route.param->key, *v);
         return;
     case K::headampIndex:
         applyHeadampIndex(*strip, arg);
         return;
     case K::headamp:
-        if (const auto v = route.param->wireValue(arg)) {
+        if (const auto v = number(route.param->wireValue(arg))) {
             for (StripState* channel : m_channels)
                 if (channel->processing().headamp() == route.number)
                     channel->processing().set(route.param->key, *v);

@@ -106,6 +106,21 @@ TEST(X32ConsoleInbound, ValuesAreConvertedAndAppliedByRoute) {
         {"on NaN changes nothing",
          {msg("/ch/05/mix/on", {i32(0)}), msg("/ch/05/mix/on", {f32(nan)})},
          [](X32Console& c) { EXPECT_FALSE(c.channels()[4]->on()); }},
+        {"NaN changes no float value",
+         {msg("/-ha/00/index", {i32(5)}), msg("/ch/01/mix/fader", {f32(0.5f)}),
+          msg("/ch/01/mix/pan", {f32(0.25f)}), msg("/ch/01/mix/02/level", {f32(0.75f)}),
+          msg("/ch/01/gate/thr", {f32(0.25f)}), msg("/headamp/005/gain", {f32(0.5f)}),
+          msg("/ch/01/mix/fader", {f32(nan)}), msg("/ch/01/mix/pan", {f32(nan)}),
+          msg("/ch/01/mix/02/level", {f32(nan)}), msg("/ch/01/gate/thr", {f32(nan)}),
+          msg("/headamp/005/gain", {f32(nan)})},
+         [](X32Console& c) {
+             const StripState& ch = *c.channels()[0];
+             EXPECT_EQ(ch.fader(), 0.5f);
+             EXPECT_EQ(ch.pan(), 0.25f);
+             EXPECT_EQ(ch.sends()[1], 0.75f);
+             EXPECT_EQ(ch.processing().value(Processing::gateThreshold()), 0.25f);
+             EXPECT_EQ(ch.processing().value(Processing::headampGain()), 0.5f);
+         }},
         {"solo on",
          {msg("/-stat/solosw/05", {i32(1)})},
          [](X32Console& c) {
