@@ -1,6 +1,7 @@
 #include "X32UI/HoverControlRouter.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QWidget>
@@ -74,6 +75,13 @@ bool HoverControlRouter::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
+QPointF HoverControlRouter::wheelDelta(const QWheelEvent& e, bool altTurnsSideways) {
+    const bool precise = !e.pixelDelta().isNull();
+    const QPointF delta = precise ? QPointF(e.pixelDelta()) : QPointF(e.angleDelta()) / 120.0;
+    if (altTurnsSideways && e.modifiers().testFlag(Qt::AltModifier)) return delta.transposed();
+    return delta;
+}
+
 // The AppKit fields this routing was first written against, and their Qt counterparts:
 // - phase began / may begin → Qt::ScrollBegin; the momentum phase (fingers left the pad) →
 //   Qt::ScrollMomentum; no phase and no momentum phase (a mouse wheel) → Qt::NoScrollPhase.
@@ -83,7 +91,8 @@ bool HoverControlRouter::eventFilter(QObject* watched, QEvent* event) {
 // - isDirectionInvertedFromDevice (natural scrolling) → inverted().
 bool HoverControlRouter::scroll(const QWheelEvent& e, const QWindow* window) {
     const bool precise = !e.pixelDelta().isNull();
-    const QPointF delta = precise ? QPointF(e.pixelDelta()) : QPointF(e.angleDelta()) / 120.0;
+    static const bool altTurnsSideways = QGuiApplication::platformName() == QLatin1String("xcb");
+    const QPointF delta = wheelDelta(e, altTurnsSideways);
     const qreal dx = delta.x();
     const qreal dy = delta.y();
     const Qt::KeyboardModifiers modifiers = e.modifiers();

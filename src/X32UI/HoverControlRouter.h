@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QWindow>
@@ -55,6 +56,12 @@ public:
     // Installs the event filter on the application once; it stays for the application's life.
     void installIfNeeded();
     bool isInstalled() const { return m_installed; }
+
+    // The scroll as the user made it: in points where the device is precise, otherwise in wheel
+    // lines. X11 turns a scroll made with Alt held into a sideways one (the desktop's habit for
+    // horizontal scrolling); where altTurnsSideways, that turn is taken back, as Alt asks for fine
+    // steps here.
+    static QPointF wheelDelta(const QWheelEvent& e, bool altTurnsSideways);
 
 signals:
     void hoveredIDChanged();

@@ -368,3 +368,36 @@ TEST_F(HoverControlRouterTest, HighlightLightsOnlyTheHoveredControl) {
     EXPECT_EQ(at(fader, besideFader), faderDark);
     EXPECT_GE(at(pan, abovePan) - panDark, 5);
 }
+
+TEST(HoverControlRouterDelta, AltWheelTurnedSidewaysByX11IsTakenBack) {
+    struct Row {
+        const char* name;
+        QPoint pixelDelta;
+        QPoint angleDelta;
+        Qt::KeyboardModifiers modifiers;
+        bool altTurnsSideways; // the windowing system's habit (X11 has it)
+        QPointF want;          // lines for a wheel, points for precise deltas
+    };
+    const std::vector<Row> rows{
+        {"wheel line up", {}, {0, 120}, Qt::NoModifier, true, {0, 1}},
+        {"Alt-wheel line up as X11 delivers it", {}, {120, 0}, Qt::AltModifier, true, {0, 1}},
+        {"Alt precise 10 points up as X11 delivers it",
+         {10, 0},
+         {120, 0},
+         Qt::AltModifier,
+         true,
+         {0, 10}},
+        {"sideways wheel without Alt stays sideways", {}, {120, 0}, Qt::NoModifier, true, {1, 0}},
+        {"Alt-wheel sideways where Alt changes nothing",
+         {},
+         {120, 0},
+         Qt::AltModifier,
+         false,
+         {1, 0}},
+    };
+    for (const Row& r : rows) {
+        const QWheelEvent e(QPointF(5, 5), QPointF(5, 5), r.pixelDelta, r.angleDelta, Qt::NoButton,
+                            r.modifiers, Qt::NoScrollPhase, false);
+        EXPECT_EQ(HoverControlRouter::wheelDelta(e, r.altTurnsSideways), r.want) << r.name;
+    }
+}
