@@ -1113,6 +1113,10 @@ void X32Console::clearSolosLocally() {
 
 void X32Console::scheduleResyncAfterSceneLoad() {
     endParty();
+    // The recalled scene supersedes every earlier write: a party frame still waiting for its flush
+    // or a confirmation answered with the scene's value would write the old value over the scene.
+    m_pending.clear();
+    m_confirms.clear();
     m_currentScene.reset();
     emit currentSceneChanged();
     const int gen = m_generation;

@@ -329,6 +329,24 @@ TEST(X32ConsoleParty, SceneRecallEndsThePartyWithoutRestoring) {
     EXPECT_LE(r.writes(channelAddress(1, "mix/fader")).size(), 1u); // a frame already queued
 }
 
+TEST(X32ConsoleParty, RecalledSceneKeepsItsFadersAndMutes) {
+    Rig r;
+    r.connectAndSync();
+    std::vector<std::optional<OSCArgument>> sceneOn; // scene 20 keeps the on states
+    for (int n = 1; n <= 16; ++n)
+        sceneOn.push_back(r.sim.value(channelAddress(n, "mix/on")));
+    r.console->startParty(PartyMode::wave);
+    spin(60);                   // frames on their way, the mutes not yet confirmed
+    r.console->recallScene(20); // changeover: every fader down
+    spin(1000);                 // past the re-read and every confirmation
+    for (int n = 1; n <= 16; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(r.sim.value(channelAddress(n, "mix/fader")), f32(0));
+        EXPECT_EQ(r.sim.value(channelAddress(n, "mix/on")), sceneOn[size_t(n - 1)]);
+    }
+    EXPECT_TRUE(waitUntil([&] { return r.ch(16).fader() == 0.0f; }, 5000)); // read back
+}
+
 TEST(X32ConsoleParty, QuitAndDisconnectRestoreFiveTimesFirst) {
     for (const bool quit : {true, false}) {
         SCOPED_TRACE(quit ? "quit" : "disconnect");
