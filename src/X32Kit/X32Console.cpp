@@ -1106,8 +1106,12 @@ void X32Console::setProcessing(StripState& strip, const ProcParam& param, float 
 }
 
 void X32Console::clearSolosLocally() {
-    for (StripState* strip : m_allStrips)
+    for (StripState* strip : m_allStrips) {
         if (strip->solo()) strip->setSolo(false);
+        // A solo written moments ago would otherwise be confirmed against the cleared console
+        // and sent again.
+        m_confirms.remove(strip->paths().solo);
+    }
     updateAnySolo();
 }
 

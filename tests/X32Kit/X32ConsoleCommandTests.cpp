@@ -119,6 +119,19 @@ TEST(X32ConsoleCommands, EachCommandChangesSendsAndReports) {
     }
 }
 
+TEST(X32ConsoleCommands, SolosClearedRightAfterSoloingStayCleared) {
+    Rig r;
+    r.connectAndSync();
+    const QString solo = QStringLiteral("/-stat/solosw/05");
+    r.console->setSolo(r.ch(5), true);
+    ASSERT_TRUE(waitUntil([&] { return r.sim.value(solo) == i32(1); }));
+    r.console->clearSolos(); // before the solo was confirmed
+    spin(800);               // past every confirmation of the solo
+    EXPECT_EQ(r.sim.value(solo), i32(0));
+    EXPECT_EQ(r.writesOf(solo, i32(1)), 1);
+    EXPECT_FALSE(r.ch(5).solo());
+}
+
 TEST(X32ConsoleCommands, NothingHappensUnlessConnected) {
     X32Console c(QUuid::createUuid(), QString(), QStringLiteral(" "), 10023, false, false);
     int hooks = 0;
