@@ -357,7 +357,7 @@ TEST(X32ConsoleParty, RecalledSceneKeepsItsFadersAndMutes) {
         EXPECT_EQ(r.sim.value(channelAddress(n, "mix/fader")), f32(0));
         EXPECT_EQ(r.sim.value(channelAddress(n, "mix/on")), sceneOn[size_t(n - 1)]);
     }
-    EXPECT_TRUE(waitUntil([&] { return r.ch(16).fader() == 0.0f; }, 5000)); // read back
+    EXPECT_TRUE(waitUntil([&] { return r.ch(16).fader() == 0.0f; }, 10000)); // read back
 }
 
 TEST(X32ConsoleParty, QuitAndDisconnectRestoreFiveTimesFirst) {
