@@ -74,10 +74,27 @@ QString textFromWire(const char* data, qsizetype n) {
 class AddressCache {
 public:
     QString text(const char* data, qsizetype n) {
-        if (n > maxLength || !isAscii(reinterpret_cast<const unsigned char*>(data), n))
-            return textFromWire(data, n);
-        Slot& slot = m_slots[hash(data, n) % slotCount];
-        if (slot.length != n || std::memcmp(slot.bytes, data, size_t(n)) != 0) {
+        if (n > maxLength) return textFromWire(data, n);
+        // One pass over the bytes gives the hash and whether they are all ASCII.
+        std::uint64_t h = std::uint64_t(n) * 0x9E3779B97F4A7C15ull;
+        std::uint64_t bits = 0;
+        qsizetype i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const std::uint64_t word = load64(data + i);
+            bits |= word;
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        }
+        for (; i < n; ++i) {
+            const auto byte = static_cast<unsigned char>(data[i]);
+            bits |= byte;
+            h = (h ^ byte) * 0x100000001B3ull;
+        }
+        if (bits & 0x8080808080808080ull) return textFromWire(data, n);
+        // Multiplication only carries upwards: fold the high bits into the low ones.
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        Slot& slot = m_slots[size_t(h ^ (h >> 33)) % slotCount];
+        if (slot.length != n || !sameBytes(slot.bytes, data, n)) {
             slot.text = QString::fromLatin1(data, n);
             std::memcpy(slot.bytes, data, size_t(n));
             slot.length = n;
@@ -95,20 +112,20 @@ private:
         QString text;
     };
 
-    static size_t hash(const char* data, qsizetype n) {
-        std::uint64_t h = std::uint64_t(n) * 0x9E3779B97F4A7C15ull;
+    static std::uint64_t load64(const char* p) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        return word;
+    }
+
+    // Addresses are a few words long: inline word compares beat a call to memcmp.
+    static bool sameBytes(const char* a, const char* b, qsizetype n) {
         qsizetype i = 0;
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, data + i, 8);
-            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-        }
+        for (; i + 8 <= n; i += 8)
+            if (load64(a + i) != load64(b + i)) return false;
         for (; i < n; ++i)
-            h = (h ^ static_cast<unsigned char>(data[i])) * 0x100000001B3ull;
-        // Multiplication only carries upwards: fold the high bits into the low ones.
-        h ^= h >> 33;
-        h *= 0xC4CEB9FE1A85EC53ull;
-        return size_t(h ^ (h >> 33));
+            if (a[i] != b[i]) return false;
+        return true;
     }
 
     Slot m_slots[slotCount];
@@ -289,7 +306,7 @@ float doubleToFloat(double d) {
 }
 
 // Reads the arguments named by `tags`; false when one cannot be read or a tag is unknown.
-bool readArguments(Reader& reader, QByteArrayView tags, std::vector<OSCArgument>& out) {
+bool readArguments(Reader& reader, QByteArrayView tags, OSCArgumentList& out) {
     // Bounded: the tags of a hostile datagram may promise far more than it holds.
     out.reserve(size_t(std::min<qsizetype>(tags.size(), 64)));
     for (const char tag : tags) {
@@ -362,9 +379,11 @@ qsizetype countElements(Reader reader) {
     return count;
 }
 
-// Decodes the slice [start, end) of `data`; depth 0 is the datagram itself.
+// Decodes the slice [start, end) of `data` into `into` (a std::vector or an OSCMessageList); depth
+// 0 is the datagram itself.
+template <typename List>
 void decodeSlice(const char* data, const QByteArray* owner, qsizetype start, qsizetype end,
-                 std::vector<OSCMessage>& into, int depth) {
+                 List& into, int depth) {
     if (depth > maxBundleDepth || start >= end) return;
     Reader reader(data, owner, start, end);
     const auto first = reader.readStringBytes();
@@ -389,7 +408,8 @@ void decodeSlice(const char* data, const QByteArray* owner, qsizetype start, qsi
     if (reader.remaining() > 0) {
         const auto tags = reader.readStringBytes();
         if (tags && !tags->isEmpty() && tags->front() == ',') {
-            if (!readArguments(reader, tags->sliced(1), message.arguments)) into.pop_back();
+            const QByteArrayView types(tags->data() + 1, tags->size() - 1);
+            if (!readArguments(reader, types, message.arguments)) into.pop_back();
         }
     }
 }
@@ -501,15 +521,15 @@ QByteArray OSCMessage::encoded() const {
     return out.take();
 }
 
-std::vector<OSCMessage> OSCMessage::decode(const QByteArray& datagram) {
-    std::vector<OSCMessage> messages;
-    decode(datagram, messages);
+// A QByteArray is already one contiguous copy of the datagram: bundles are read in place by
+// slicing, and blobs keep a reference to it rather than a copy.
+OSCMessageList OSCMessage::decode(const QByteArray& datagram) {
+    OSCMessageList messages;
+    decodeSlice(datagram.constData(), &datagram, 0, datagram.size(), messages, 0);
     return messages;
 }
 
 void OSCMessage::decode(const QByteArray& datagram, std::vector<OSCMessage>& into) {
-    // A QByteArray is already one contiguous copy of the datagram: bundles are read in place by
-    // slicing, and blobs keep a reference to it rather than a copy.
     decodeSlice(datagram.constData(), &datagram, 0, datagram.size(), into, 0);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "X32Kit/SmallVector.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -54,13 +56,21 @@ private:
     Value m_value;
 };
 
+// Nearly every message has one argument, the longest usual ones (/xinfo) four: those need no
+// allocation of their own.
+using OSCArgumentList = SmallVector<OSCArgument, 4>;
+
+struct OSCMessage;
+// A datagram nearly always holds one message, which then needs no allocation.
+using OSCMessageList = SmallVector<OSCMessage, 1>;
+
 // One OSC message as sent to or received from a console.
 struct OSCMessage {
     QString address;
-    std::vector<OSCArgument> arguments;
+    OSCArgumentList arguments;
 
     OSCMessage() = default;
-    OSCMessage(QString address, std::vector<OSCArgument> arguments = {})
+    OSCMessage(QString address, OSCArgumentList arguments = {})
         : address(std::move(address))
         , arguments(std::move(arguments)) {}
 
@@ -71,7 +81,7 @@ struct OSCMessage {
     // Every message in one received datagram, in datagram order, bundles (nested up to 7 deep)
     // flattened. Never fails: what cannot be read is left out. Blobs share the datagram's
     // buffer (copy-on-write), so the datagram is not copied.
-    static std::vector<OSCMessage> decode(const QByteArray& datagram);
+    static OSCMessageList decode(const QByteArray& datagram);
     // The same, appended to `into`, so a receive loop can reuse one list.
     static void decode(const QByteArray& datagram, std::vector<OSCMessage>& into);
 

@@ -166,7 +166,7 @@ void X32Sim::onDatagram(const QByteArray& datagram, const sockaddr_in& fromAddre
 void X32Sim::handle(const OSCMessage& message, const SimEndpoint& from) {
     Q_ASSERT(m_queue->isCurrent());
     const QString& address = message.address;
-    const std::vector<OSCArgument>& args = message.arguments;
+    const OSCArgumentList& args = message.arguments;
     const double t = clockIO();
 
     if (address == QLatin1String("/xinfo")) {
