@@ -222,7 +222,7 @@ struct X32Console::IO : std::enable_shared_from_this<X32Console::IO> {
         assertQueue();
         // Every datagram from the console is a sign of life, even one that does not decode.
         lastReceive = Clock::now();
-        std::vector<OSCMessage> msgs = OSCMessage::decode(bytes);
+        auto msgs = OSCMessage::decode(bytes);
         if (msgs.empty()) return;
         const bool cameOnline = !ioOnline;
         ioOnline = true;
