@@ -1,5 +1,5 @@
-#include "X32Kit/EQAdvisor.h"
-#include "X32Kit/EQMath.h"
+#include "X32Kit/eq/EQAdvisor.h"
+#include "X32Kit/model/EQMath.h"
 
 #include <benchmark/benchmark.h>
 

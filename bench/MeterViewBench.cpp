@@ -1,6 +1,6 @@
-#include "X32Kit/MeterLevel.h"
-#include "X32UI/MeterView.h"
-#include "X32UI/Theme.h"
+#include "X32Kit/model/MeterLevel.h"
+#include "X32UI/controls/MeterView.h"
+#include "X32UI/controls/Theme.h"
 
 #include <benchmark/benchmark.h>
 

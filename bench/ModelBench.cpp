@@ -1,6 +1,6 @@
-#include "X32Kit/EQMath.h"
-#include "X32Kit/Processing.h"
-#include "X32Kit/StripState.h"
+#include "X32Kit/model/EQMath.h"
+#include "X32Kit/model/Processing.h"
+#include "X32Kit/model/StripState.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Encoding and decoding speed of the OSC codec on the console's typical datagrams, next to liblo's
 // on the same bytes. The summary at the end compares messages per second.
-#include "X32Kit/OSC.h"
+#include "X32Kit/osc/OSC.h"
 
 #include <benchmark/benchmark.h>
 

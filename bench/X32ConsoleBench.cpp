@@ -1,7 +1,7 @@
 // Inbound cost on the main thread (routed replies through handle(), meter frames), and the time
 // from connect() to the end of the first synchronisation against the simulator on loopback, with
 // its ratio to the pacing floor: 60 chunks of 8 queries 12 ms apart, then the 0.5 s check.
-#include "X32Kit/X32Console.h"
+#include "X32Kit/console/X32Console.h"
 #include "x32sim/X32Sim.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // Feeds arbitrary datagrams to the decoder. Whatever it reads must encode again, and that datagram
 // must decode to the same message and encode to the same bytes: a decoded message is always one
 // the encoder can write.
-#include "X32Kit/OSC.h"
+#include "X32Kit/osc/OSC.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 #include "BuildSettings.h"
 #include "X32Fadermesh/DarkAppearance.h"
 #include "X32Fadermesh/Updater.h"
-#include "X32Kit/X32Discovery.h"
-#include "X32UI/AppModel.h"
+#include "X32Kit/console/X32Discovery.h"
+#include "X32UI/models/AppModel.h"
 
 #include <QAction>
 #include <QApplication>

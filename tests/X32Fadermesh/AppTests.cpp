@@ -1,9 +1,9 @@
 #include "X32Fadermesh/X32FadermeshApp.h"
 
 #include "X32Fadermesh/Updater.h"
-#include "X32Kit/X32Console.h"
-#include "X32Kit/X32Discovery.h"
-#include "X32UI/AppModel.h"
+#include "X32Kit/console/X32Console.h"
+#include "X32Kit/console/X32Discovery.h"
+#include "X32UI/models/AppModel.h"
 #include "support/TestSupport.h"
 
 #include <QAction>

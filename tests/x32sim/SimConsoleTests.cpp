@@ -1,7 +1,7 @@
 #include "x32sim/SimConsole.h"
 
-#include "X32Kit/Processing.h"
-#include "X32Kit/X32Types.h"
+#include "X32Kit/model/Processing.h"
+#include "X32Kit/model/X32Types.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "X32Kit/OSC.h"
-#include "X32Kit/SerialQueue.h"
-#include "X32Kit/UDPSocket.h"
+#include "X32Kit/osc/OSC.h"
+#include "X32Kit/osc/SerialQueue.h"
+#include "X32Kit/osc/UDPSocket.h"
 #include "support/TestSupport.h"
 
 #include <QByteArray>

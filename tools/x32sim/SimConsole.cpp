@@ -1,8 +1,8 @@
 #include "x32sim/SimConsole.h"
 
-#include "X32Kit/EQMath.h"
-#include "X32Kit/Processing.h"
-#include "X32Kit/X32Types.h"
+#include "X32Kit/model/EQMath.h"
+#include "X32Kit/model/Processing.h"
+#include "X32Kit/model/X32Types.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "X32Kit/OSC.h"
-#include "X32Kit/ProcParam.h"
+#include "X32Kit/model/ProcParam.h"
+#include "X32Kit/osc/OSC.h"
 #include "x32sim/SimMeters.h"
 
 #include <QHash>

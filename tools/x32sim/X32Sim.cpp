@@ -1,8 +1,8 @@
 #include "x32sim/X32Sim.h"
 
-#include "X32Kit/NetUtil.h"
-#include "X32Kit/SerialQueue.h"
-#include "X32Kit/UDPSocket.h"
+#include "X32Kit/osc/NetUtil.h"
+#include "X32Kit/osc/SerialQueue.h"
+#include "X32Kit/osc/UDPSocket.h"
 #include "x32sim/SimConsole.h"
 #include "x32sim/SimMeters.h"
 #include "x32sim/SimSubscriptions.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "X32Kit/OSC.h"
+#include "X32Kit/osc/OSC.h"
 #include "x32sim/SimEndpoint.h"
 #include "x32sim/SimFaults.h"
 #include "x32sim/SimOptions.h"

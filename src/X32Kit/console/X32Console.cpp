@@ -1,0 +1,1359 @@
+#include "X32Kit/console/X32Console.h"
+
+#include "X32Kit/model/X32Types.h"
+#include "X32Kit/osc/NetUtil.h"
+#include "X32Kit/osc/SerialQueue.h"
+#include "X32Kit/osc/UDPSocket.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+namespace x32 {
+
+namespace {
+
+using Clock = X32Console::Clock;
+
+int toMs(double seconds) {
+    return seconds <= 0 ? 0 : int(std::lround(seconds * 1000.0));
+}
+
+Clock::duration toDuration(double seconds) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Meter time stamps: seconds on the monotonic clock.
+double meterNow() {
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+int saturatedInt(std::int64_t v) {
+    return int(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
+}
+
+QString headampAddress(int h, QStringView leaf) {
+    return QStringLiteral("/headamp/%1/").arg(h, 3, 10, QLatin1Char('0')).append(leaf);
+}
+
+QString headampIndexAddress(int channel) {
+    return QStringLiteral("/-ha/%1/index").arg(channel - 1, 2, 10, QLatin1Char('0'));
+}
+
+QString sceneNameAddress(int slot) {
+    return QStringLiteral("/-show/showfile/scene/%1/name").arg(slot, 3, 10, QLatin1Char('0'));
+}
+
+QString muteGroupAddress(int group) {
+    return QStringLiteral("/config/mute/") + QString::number(group);
+}
+
+const QString kMeters0 = QStringLiteral("/meters/0");
+const QString kMeters2 = QStringLiteral("/meters/2");
+const QString kMeters15 = QStringLiteral("/meters/15");
+const QString kXinfo = QStringLiteral("/xinfo");
+const QString kInfo = QStringLiteral("/info");
+const QString kXremote = QStringLiteral("/xremote");
+const QString kSelidx = QStringLiteral("/-stat/selidx");
+const QString kSceneCurrent = QStringLiteral("/-show/prepos/current");
+const QString kClearSolo = QStringLiteral("/-action/clearsolo");
+const QString kGoScene = QStringLiteral("/-action/goscene");
+const QString kLinkedGainSuffix = QStringLiteral("/@headamp/gain");
+const QString kHeadampPrefix = QStringLiteral("headamp/");
+
+OSCMessage subscription(const QString& meters) {
+    return OSCMessage(QStringLiteral("/meters"),
+                      {OSCArgument(meters), OSCArgument(std::int32_t(0)),
+                       OSCArgument(std::int32_t(0)), OSCArgument(std::int32_t(1))});
+}
+
+OSCMessage query(const QString& address) {
+    return OSCMessage(address);
+}
+
+OSCArgument intArg(int v) {
+    return OSCArgument(std::int32_t(v));
+}
+OSCArgument boolArg(bool v) {
+    return OSCArgument(std::int32_t(v ? 1 : 0));
+}
+
+// The first argument agrees with what was written.
+bool confirms(const OSCArgument& expected, const OSCArgument& got) {
+    switch (expected.kind()) {
+    case OSCArgument::Kind::Int: {
+        const auto v = got.intValue();
+        return v && *v == std::get<std::int32_t>(expected.value());
+    }
+    case OSCArgument::Kind::Float: {
+        const auto v = got.floatValue();
+        return v && std::fabs(*v - std::get<float>(expected.value())) <= 0.006f;
+    }
+    case OSCArgument::Kind::String:
+        return got.kind() == OSCArgument::Kind::String && got.value() == expected.value();
+    case OSCArgument::Kind::Blob:
+        return false;
+    }
+    return false;
+}
+
+bool isContinuous(const ProcParam& param) {
+    return !param.isChoice();
+}
+
+// A NaN from the console is no value: kept, it would never compare equal to itself and a party
+// restore would write it back to the console.
+std::optional<float> number(std::optional<float> v) {
+    return v && !std::isnan(*v) ? v : std::nullopt;
+}
+
+} // namespace
+
+// MARK: the I/O side
+
+// Everything that lives on the console's serial I/O queue. Work for it is queued holding it
+// weakly; it reaches the main thread only through toMain(), which drops the work when the console
+// is gone or its generation has moved on.
+struct X32Console::IO : std::enable_shared_from_this<X32Console::IO> {
+    // Fixed at construction; the pointer is copied for hops and dereferenced only on the main
+    // thread.
+    QPointer<X32Console> owner;
+    SerialQueue* queue = nullptr;
+
+    // I/O queue only
+    Timing timing;
+    std::unique_ptr<UDPSocket> socket;
+    std::optional<sockaddr_in> destination;
+    std::unique_ptr<QueueTimer> timer;
+    Clock::time_point lastReceive{}; // the distant past
+    Clock::time_point connectStarted = Clock::now();
+    bool ioOnline = false;
+    int tick = 0;
+    int lastSendErrno = 0;
+    bool rtaActiveIO = false;
+
+    void assertQueue() const { Q_ASSERT(queue->isCurrent()); }
+
+    template <class F>
+    void toMain(int gen, F fn) {
+        QPointer<X32Console> console = owner;
+        x32::onMain(console, [console, gen, fn = std::move(fn)]() mutable {
+            if (console->m_generation == gen) fn(*console);
+        });
+    }
+
+    void connect(const QString& host, quint16 port, int gen) {
+        assertQueue();
+        std::optional<sockaddr_in> resolved;
+        if (!host.isEmpty()) resolved = NetUtil::resolve(host, port);
+        if (!resolved) {
+            toMain(gen, [host](X32Console& c) {
+                c.setState(ConnectionState::failed(QStringLiteral("Can't find \"") + host +
+                                                   QLatin1Char('"')));
+            });
+            return;
+        }
+        auto opened = UDPSocket::open(false, 0);
+        if (auto* error = std::get_if<SocketError>(&opened)) {
+            const QString text = QStringLiteral("Socket error: ") + error->description();
+            toMain(gen, [text](X32Console& c) { c.setState(ConnectionState::failed(text)); });
+            return;
+        }
+        auto sock = std::move(std::get<std::unique_ptr<UDPSocket>>(opened));
+        std::weak_ptr<IO> weak = weak_from_this();
+        sock->setOnReceive([weak, gen](const QByteArray& bytes, const sockaddr_in& from) {
+            auto io = weak.lock();
+            if (!io || !io->destination) return;
+            // Only the console itself is listened to: a datagram from any other address or port
+            // is neither decoded nor taken as a sign of life.
+            if (from.sin_addr.s_addr != io->destination->sin_addr.s_addr ||
+                from.sin_port != io->destination->sin_port)
+                return;
+            io->receive(bytes, gen);
+        });
+        sock->start(*queue);
+        socket = std::move(sock);
+        destination = resolved;
+        lastReceive = Clock::time_point{};
+        connectStarted = Clock::now();
+        ioOnline = false;
+        tick = 0;
+        lastSendErrno = 0;
+        send(query(kXinfo), gen);
+        send(query(kInfo), gen);
+        sendSubscriptions(gen);
+        startTimer(gen);
+    }
+
+    // sendIO: one datagram to the console; a changed result is reported to the main thread.
+    void send(const OSCMessage& msg, int gen) {
+        assertQueue();
+        if (!socket || !destination) return;
+        const int result = socket->send(msg.encoded(), *destination);
+        if (result == lastSendErrno) return;
+        lastSendErrno = result;
+        const QString ip = NetUtil::ipString(*destination);
+        toMain(gen, [result, ip](X32Console& c) { c.setSendError(result, ip); });
+    }
+
+    void sendAll(const std::vector<OSCMessage>& msgs, int gen) {
+        for (const OSCMessage& msg : msgs)
+            send(msg, gen);
+    }
+
+    // "/xremote" and the meter subscriptions (with the analyser's while it is wanted).
+    void sendSubscriptions(int gen) {
+        send(query(kXremote), gen);
+        send(subscription(kMeters0), gen);
+        send(subscription(kMeters2), gen);
+        if (rtaActiveIO) send(subscription(kMeters15), gen);
+    }
+
+    void receive(const QByteArray& bytes, int gen) {
+        assertQueue();
+        // Every datagram from the console is a sign of life, even one that does not decode.
+        lastReceive = Clock::now();
+        auto msgs = OSCMessage::decode(bytes);
+        if (msgs.empty()) return;
+        const bool cameOnline = !ioOnline;
+        ioOnline = true;
+        toMain(gen, [cameOnline, msgs = std::move(msgs)](X32Console& c) {
+            if (cameOnline) c.firstReply();
+            for (const OSCMessage& msg : msgs)
+                c.handle(msg);
+        });
+    }
+
+    void startTimer(int gen) {
+        std::weak_ptr<IO> weak = weak_from_this();
+        timer = queue->makeTimer(timing.ioTick, timing.ioTick, [weak, gen] {
+            if (auto io = weak.lock()) io->timerTick(gen);
+        });
+    }
+
+    void timerTick(int gen) {
+        assertQueue();
+        ++tick;
+        const auto now = Clock::now();
+        if (ioOnline) {
+            if (tick % 5 == 0) sendSubscriptions(gen);
+            if (tick % 3 == 0) send(query(kXinfo), gen);
+            if (now - lastReceive > toDuration(timing.silenceOnline)) {
+                ioOnline = false;
+                toMain(gen, [](X32Console& c) {
+                    c.setState(ConnectionState::noResponse());
+                    c.resetMeters();
+                });
+            }
+        } else {
+            send(query(kXinfo), gen);
+            if (tick % 4 == 0) sendSubscriptions(gen);
+            if (now - connectStarted > toDuration(timing.silenceConnecting)) {
+                toMain(gen, [](X32Console& c) {
+                    if (c.m_state.kind() == ConnectionState::Kind::connecting)
+                        c.setState(ConnectionState::noResponse());
+                });
+            }
+        }
+    }
+
+    void teardown() {
+        assertQueue();
+        timer.reset();
+        if (socket) socket->close();
+        socket.reset();
+        destination.reset();
+        ioOnline = false;
+    }
+
+    // Each group is followed by a pause, also the last; the whole list repeats `copies` times.
+    void burst(const std::vector<std::vector<OSCMessage>>& groups, int copies, int gen) {
+        assertQueue();
+        for (int copy = 0; copy < copies; ++copy) {
+            for (const auto& group : groups) {
+                sendAll(group, gen);
+                std::this_thread::sleep_for(toDuration(timing.burstPause));
+            }
+        }
+    }
+};
+
+// MARK: construction and release
+
+X32Console::X32Console(QUuid id, QString displayName, QString host, quint16 port, bool isLinked,
+                       bool autoConnect, QObject* parent)
+    : QObject(parent)
+    , m_id(id)
+    , m_displayName(std::move(displayName))
+    , m_host(std::move(host))
+    , m_port(port)
+    , m_isLinked(isLinked)
+    , m_autoConnect(autoConnect) {
+    m_queue = std::make_unique<SerialQueue>(queueLabel());
+    m_io = std::make_shared<IO>();
+    m_io->owner = this;
+    m_io->queue = m_queue.get();
+
+    auto make = [this](StripKind kind, std::vector<StripState*>& into) {
+        for (int n = 1; n <= count(kind); ++n) {
+            m_ownedStrips.push_back(std::make_unique<StripState>(kind, n));
+            into.push_back(m_ownedStrips.back().get());
+        }
+    };
+    make(StripKind::channel, m_channels);
+    make(StripKind::auxIn, m_auxIns);
+    make(StripKind::fxReturn, m_fxReturns);
+    make(StripKind::bus, m_buses);
+    make(StripKind::matrix, m_matrices);
+    make(StripKind::dca, m_dcas);
+    m_ownedStrips.push_back(std::make_unique<StripState>(StripKind::main, 1));
+    m_main = m_ownedStrips.back().get();
+    m_ownedStrips.push_back(std::make_unique<StripState>(StripKind::mono, 1));
+    m_mono = m_ownedStrips.back().get();
+    for (const auto* list : {&m_channels, &m_auxIns, &m_fxReturns, &m_buses, &m_matrices})
+        m_allStrips.insert(m_allStrips.end(), list->begin(), list->end());
+    m_allStrips.push_back(m_main);
+    m_allStrips.push_back(m_mono);
+    m_allStrips.insert(m_allStrips.end(), m_dcas.begin(), m_dcas.end());
+
+    for (StripState* strip : m_allStrips)
+        m_stripByBase.insert(strip->paths().base, strip);
+    buildRoutes();
+}
+
+X32Console::~X32Console() {
+    m_pollTimer.reset();
+    m_partyTimer.reset();
+    // The socket and the I/O timer are released on their own queue, after whatever was queued
+    // before (a restore burst among it). Closing the socket hands its descriptor to the queue,
+    // hence the second round before the queue stops.
+    std::shared_ptr<IO> io = std::move(m_io);
+    m_queue->sync([&io] {
+        io->timer.reset();
+        if (io->socket) io->socket->close();
+        io->socket.reset();
+    });
+    m_queue->sync([] {});
+    io.reset();
+    m_queue.reset();
+}
+
+QString X32Console::queueLabel() const {
+    return QStringLiteral("x32.console.") + m_id.toString(QUuid::WithoutBraces).toUpper().left(8);
+}
+
+void X32Console::assertMain() const {
+    Q_ASSERT(QThread::currentThread() == thread());
+}
+
+void X32Console::onIO(std::function<void(IO&)> work) {
+    std::weak_ptr<IO> weak = m_io;
+    m_queue->async([weak, work = std::move(work)] {
+        if (auto io = weak.lock()) work(*io);
+    });
+}
+
+void X32Console::setTiming(const Timing& timing) {
+    assertMain();
+    m_timing = timing;
+    onIO([timing](IO& io) { io.timing = timing; });
+}
+
+// MARK: published properties
+
+void X32Console::setDisplayName(const QString& value) {
+    m_displayName = value;
+    emit displayNameChanged();
+}
+
+void X32Console::setHost(const QString& value) {
+    m_host = value;
+    emit hostChanged();
+}
+
+void X32Console::setPort(quint16 value) {
+    m_port = value;
+    emit portChanged();
+}
+
+void X32Console::setIsLinked(bool value) {
+    m_isLinked = value;
+    emit isLinkedChanged();
+}
+
+void X32Console::setAutoConnect(bool value) {
+    m_autoConnect = value;
+    emit autoConnectChanged();
+}
+
+void X32Console::setState(const ConnectionState& value) {
+    m_state = value;
+    emit stateChanged();
+}
+
+void X32Console::setLastError(const OptionalText& value) {
+    m_lastError = value;
+    emit lastErrorChanged();
+}
+
+void X32Console::setIsSyncing(bool value) {
+    m_isSyncing = value;
+    emit isSyncingChanged();
+}
+
+void X32Console::setPartyMode(const OptionalPartyMode& value) {
+    m_partyMode = value;
+    emit partyModeChanged();
+}
+
+QString X32Console::endpointDescription() const {
+    if (m_port == X32::defaultPort) return m_host;
+    return m_host + QLatin1Char(':') + QString::number(m_port);
+}
+
+// MARK: lifecycle
+
+void X32Console::connect() {
+    assertMain();
+    teardown();
+    const int gen = ++m_generation;
+    setState(ConnectionState::connecting());
+    setLastError(std::nullopt);
+    m_sendsBusesLoaded.clear();
+    m_processingLoaded.clear();
+    m_pendingLinkedGain.clear();
+    resetSync();
+
+    // Blanks and tabs only: a line break in the host is not silently dropped.
+    QString host = m_host;
+    auto blank = [](QChar ch) { return ch == QLatin1Char(' ') || ch == QLatin1Char('\t'); };
+    while (!host.isEmpty() && blank(host.front()))
+        host.remove(0, 1);
+    while (!host.isEmpty() && blank(host.back()))
+        host.chop(1);
+    const quint16 port = m_port;
+
+    onIO([host, port, gen](IO& io) { io.connect(host, port, gen); });
+}
+
+void X32Console::disconnect() {
+    assertMain();
+    stopParty(5);
+    teardown();
+    ++m_generation;
+    setState(ConnectionState::disconnected());
+    setLastError(std::nullopt);
+    m_pending.clear();
+    resetSync();
+    resetMeters();
+}
+
+void X32Console::teardown() {
+    onIO([](IO& io) { io.teardown(); });
+}
+
+void X32Console::resetSync() {
+    m_pollTimer.reset();
+    m_pollList.clear();
+    m_pollIndex = 0;
+    m_awaiting.clear();
+    m_syncAttempt = 0;
+    m_confirms.clear();
+    if (m_isSyncing) setIsSyncing(false);
+}
+
+void X32Console::resetMeters() {
+    for (StripState* strip : m_allStrips)
+        strip->meter().reset();
+}
+
+void X32Console::firstReply() {
+    setState(ConnectionState::connected());
+    setLastError(std::nullopt);
+    if (m_pendingRestore) {
+        const PartySnapshot snapshot = *m_pendingRestore;
+        m_pendingRestore.reset();
+        restoreParty(snapshot, 2);
+    }
+    sendPaced({query(kXinfo), query(kInfo)}, 16, m_timing.infoPacing);
+    startSync(syncAddresses());
+    startPolling();
+}
+
+QString X32Console::sendErrorText(int errorNumber, const QString& ip) {
+    QString text = QStringLiteral("Can't send to ") + ip + QStringLiteral(": ") +
+                   NetUtil::describe(errorNumber) + QLatin1Char('.');
+    if (errorNumber == EPERM || errorNumber == EACCES || errorNumber == ENETUNREACH ||
+        errorNumber == EHOSTUNREACH)
+        text += QStringLiteral(" Check this computer is on the console's network, and that "
+                               "X32 Fadermesh is allowed through the firewall.");
+    return text;
+}
+
+void X32Console::setSendError(int err, const QString& ip) {
+    setLastError(err == 0 ? OptionalText() : OptionalText(sendErrorText(err, ip)));
+}
+
+// MARK: routes and inbound values
+
+void X32Console::buildRoutes() {
+    using K = Route::Kind;
+    m_routes.reserve(4700);
+    auto add = [this](const QString& address, Route route) { m_routes.insert(address, route); };
+    for (StripState* strip : m_allStrips) {
+        const StripPaths& p = strip->paths();
+        add(p.name, {K::name, strip});
+        add(p.color, {K::color, strip});
+        add(p.fader, {K::fader, strip});
+        add(p.on, {K::on, strip});
+        add(p.solo, {K::solo, strip});
+        if (hasPan(strip->kind())) add(p.pan, {K::pan, strip});
+        if (hasBusSends(strip->kind()))
+            for (int b = 1; b <= 16; ++b)
+                add(p.send(b), {K::send, strip, b});
+    }
+    for (StripState* strip : m_allStrips) {
+        for (const ProcParam& param : Processing::params(strip->kind())) {
+            if (param.isHeadamp()) continue;
+            add(strip->paths().base + QLatin1Char('/') + param.key, {K::proc, strip, 0, param});
+        }
+    }
+    for (int n = 1; n <= 32; ++n)
+        add(headampIndexAddress(n), {K::headampIndex, m_channels[n - 1]});
+    for (int h = 0; h <= 127; ++h) {
+        add(headampAddress(h, u"gain"), {K::headamp, nullptr, h, Processing::headampGain()});
+        add(headampAddress(h, u"phantom"), {K::headamp, nullptr, h, Processing::phantom()});
+    }
+    add(kSelidx, {K::selection});
+    for (int g = 1; g <= 6; ++g)
+        add(muteGroupAddress(g), {K::muteGroup, nullptr, g});
+    add(kSceneCurrent, {K::sceneCurrent});
+    for (int s = 0; s <= 99; ++s)
+        add(sceneNameAddress(s), {K::sceneName, nullptr, s});
+}
+
+void X32Console::handle(const OSCMessage& msg) {
+    assertMain();
+    const QString& address = msg.address;
+    // Meter data first: three exact comparisons, then nothing else of this path.
+    if (address == kMeters0 || address == kMeters2 || address == kMeters15) {
+        if (msg.arguments.empty() || msg.arguments.front().kind() != OSCArgument::Kind::Blob)
+            return;
+        const auto& blob = std::get<QByteArray>(msg.arguments.front().value());
+        if (address == kMeters0) {
+            applyMeters0(meterFloats(blob));
+        } else if (address == kMeters2) {
+            applyMeters2(meterFloats(blob));
+        } else if (m_rtaActive) {
+            const QList<float> frame = rtaValues(blob);
+            if (frame.size() == 100) emit rtaFrames(frame);
+        }
+        return;
+    }
+    if (m_trafficLog) m_trafficLog(QStringLiteral("\u2190 ") + msg.description());
+    if (!m_awaiting.isEmpty()) m_awaiting.remove(address);
+
+    if (address == kXinfo || address == kInfo) {
+        if (msg.arguments.size() < 4) return;
+        auto text = [&](int i) { return msg.arguments[i].stringValue().value_or(QString()); };
+        auto assign = [this](QString& field, const QString& value, void (X32Console::*sig)()) {
+            if (field != value) {
+                field = value;
+                emit(this->*sig)();
+            }
+        };
+        if (address == kXinfo) {
+            assign(m_consoleName, text(1), &X32Console::consoleNameChanged);
+            assign(m_model, text(2), &X32Console::modelChanged);
+            assign(m_firmware, text(3), &X32Console::firmwareChanged);
+        } else {
+            if (m_model.isEmpty()) assign(m_model, text(2), &X32Console::modelChanged);
+            if (m_firmware.isEmpty()) assign(m_firmware, text(3), &X32Console::firmwareChanged);
+        }
+        return;
+    }
+
+    const auto it = m_routes.constFind(address);
+    if (it == m_routes.constEnd() || msg.arguments.empty()) return;
+    const OSCArgument& arg = msg.arguments.front();
+    if (confirmationHandled(address, arg)) return;
+    const auto changed = m_localChangeTime.constFind(address);
+    if (changed != m_localChangeTime.constEnd() &&
+        Clock::now() - *changed < toDuration(m_timing.echoWindow))
+        return;
+    apply(*it, arg);
+}
+
+// True when the reply contradicted a write that is being confirmed and was answered by sending
+// the write again; the reply is then dropped.
+bool X32Console::confirmationHandled(const QString& address, const OSCArgument& arg) {
+    const auto it = m_confirms.find(address);
+    if (it == m_confirms.end() || !it->asked) return false;
+    Confirm& record = *it;
+    if (!record.expected.arguments.empty() && confirms(record.expected.arguments.front(), arg)) {
+        m_confirms.erase(it);
+        return false;
+    }
+    if (record.attempts >= record.maxAttempts) {
+        // The console's value wins.
+        m_confirms.erase(it);
+        return false;
+    }
+    const auto now = Clock::now();
+    record.attempts += 1;
+    record.asked = false;
+    record.due = now + toDuration(m_timing.confirmFirst);
+    m_localChangeTime.insert(address, now);
+    if (m_trafficLog) m_trafficLog(QStringLiteral("resend ") + record.expected.description());
+    const int gen = m_generation;
+    onIO([msg = record.expected, gen](IO& io) { io.send(msg, gen); });
+    return true;
+}
+
+void X32Console::apply(const Route& route, const OSCArgument& arg) {
+    using K = Route::Kind;
+    StripState* strip = route.strip;
+    switch (route.kind) {
+    case K::name:
+        if (arg.kind() == OSCArgument::Kind::String) {
+            const auto& text = std::get<QString>(arg.value());
+            if (strip->name() != text) strip->setName(text);
+        }
+        return;
+    case K::color:
+        if (const auto v = arg.intValue(); v && strip->color() != saturatedInt(*v))
+            strip->setColor(saturatedInt(*v));
+        return;
+    case K::fader:
+        if (const auto v = number(arg.floatValue()); v && strip->fader() != *v) strip->setFader(*v);
+        return;
+    case K::on:
+        if (const auto v = arg.intValue(); v && strip->on() != (*v != 0)) strip->setOn(*v != 0);
+        return;
+    case K::pan:
+        if (const auto v = number(arg.floatValue()); v && strip->pan() != *v) strip->setPan(*v);
+        return;
+    case K::solo:
+        if (const auto v = arg.intValue(); v && strip->solo() != (*v != 0)) {
+            strip->setSolo(*v != 0);
+            updateAnySolo();
+        }
+        return;
+    case K::send:
+        if (const auto v = number(arg.floatValue()); v && strip->sends()[route.number - 1] != *v)
+            strip->setSend(route.number, *v);
+        return;
+    case K::muteGroup:
+        if (const auto v = arg.intValue(); v && m_muteGroups[route.number - 1] != (*v != 0)) {
+            m_muteGroups[route.number - 1] = *v != 0;
+            emit muteGroupsChanged();
+        }
+        return;
+    case K::sceneName:
+        if (arg.kind() == OSCArgument::Kind::String) {
+            const auto& text = std::get<QString>(arg.value());
+            const auto it = m_sceneNames.constFind(route.number);
+            if (it == m_sceneNames.constEnd() || *it != text) {
+                m_sceneNames.insert(route.number, text);
+                emit sceneNamesChanged();
+            }
+        }
+        return;
+    case K::proc:
+        if (const auto v = number(route.param->wireValue(arg)))
+            strip->processing().set(route.param->key, *v);
+        return;
+    case K::headampIndex:
+        applyHeadampIndex(*strip, arg);
+        return;
+    case K::headamp:
+        if (const auto v = number(route.param->wireValue(arg))) {
+            for (StripState* channel : m_channels)
+                if (channel->processing().headamp() == route.number)
+                    channel->processing().set(route.param->key, *v);
+        }
+        return;
+    case K::sceneCurrent:
+        if (const auto v = arg.intValue()) {
+            const OptionalInt scene =
+                *v >= 0 ? OptionalInt(saturatedInt(*v)) : OptionalInt(std::nullopt);
+            if (m_currentScene != scene) {
+                m_currentScene = scene;
+                emit currentSceneChanged();
+            }
+        }
+        return;
+    case K::selection: {
+        const auto v = arg.intValue();
+        m_consoleSelection = v ? OptionalInt(saturatedInt(*v)) : OptionalInt(std::nullopt);
+        return;
+    }
+    }
+}
+
+void X32Console::applyHeadampIndex(StripState& strip, const OSCArgument& arg) {
+    const auto v = arg.intValue();
+    if (!v) return;
+    const OptionalInt index = (*v >= 0 && *v <= 127) ? OptionalInt(int(*v)) : std::nullopt;
+    const std::optional<float> gain =
+        m_pendingLinkedGain.contains(strip.id())
+            ? std::optional<float>(m_pendingLinkedGain.take(strip.id()))
+            : std::nullopt;
+    ProcessingState& processing = strip.processing();
+    if (!index) {
+        if (processing.headamp()) processing.setHeadamp(std::nullopt);
+        return;
+    }
+    if (processing.headamp() == index) return;
+    processing.setHeadamp(index);
+    startSync({headampAddress(*index, u"gain"), headampAddress(*index, u"phantom")});
+    if (gain) applyProcessing(strip, Processing::headampGain(), *gain);
+}
+
+void X32Console::updateAnySolo() {
+    const bool any = std::any_of(m_allStrips.begin(), m_allStrips.end(),
+                                 [](const StripState* s) { return s->solo(); });
+    if (m_anySolo != any) {
+        m_anySolo = any;
+        emit anySoloChanged();
+    }
+}
+
+bool X32Console::applyProcessing(StripState& strip, const ProcParam& param, float value) {
+    const OptionalInt h = strip.processing().headamp();
+    if (!h) return false;
+    for (StripState* channel : m_channels)
+        if (channel->processing().headamp() == h) channel->processing().set(param.key, value);
+    const bool phantom = param == Processing::phantom();
+    const OSCMessage msg(headampAddress(*h, phantom ? u"phantom" : u"gain"),
+                         {param.argument(value)});
+    transmit(msg, isContinuous(param));
+    return true;
+}
+
+// MARK: meters and analyser
+
+QList<float> X32Console::meterFloats(const QByteArray& blob) {
+    QList<float> values;
+    if (blob.size() < 8) return values;
+    const qsizetype n = (blob.size() - 4) / 4;
+    values.reserve(n);
+    const auto* bytes = reinterpret_cast<const uchar*>(blob.constData()) + 4;
+    for (qsizetype i = 0; i < n; ++i)
+        values.append(qFromLittleEndian<float>(bytes + 4 * i));
+    return values;
+}
+
+QList<float> X32Console::rtaValues(const QByteArray& blob) {
+    QList<float> values;
+    if (blob.size() < 6) return values;
+    const qsizetype n = std::min<qsizetype>((blob.size() - 4) / 2, 100);
+    values.reserve(n);
+    const auto* bytes = reinterpret_cast<const uchar*>(blob.constData()) + 4;
+    for (qsizetype i = 0; i < n; ++i)
+        values.append(float(qFromLittleEndian<qint16>(bytes + 2 * i)) / 256.0f);
+    return values;
+}
+
+void X32Console::applyMeters0(const QList<float>& values) {
+    const double now = meterNow();
+    qsizetype k = 0;
+    for (const auto* list : {&m_channels, &m_auxIns, &m_fxReturns, &m_buses, &m_matrices}) {
+        for (StripState* strip : *list) {
+            if (k >= values.size()) return;
+            strip->meter().update(values[k++], std::nullopt, now);
+        }
+    }
+}
+
+void X32Console::applyMeters2(const QList<float>& values) {
+    if (values.size() < 25) return;
+    const double now = meterNow();
+    m_main->meter().update(values[22], values[23], now);
+    m_mono->meter().update(values[24], std::nullopt, now);
+}
+
+// MARK: outbound
+
+void X32Console::transmit(const OSCMessage& msg, bool continuous) {
+    noteSent(msg, false);
+    const int gen = m_generation;
+    if (continuous) {
+        m_pending.insert(msg.address, msg);
+        if (m_flushScheduled) return;
+        m_flushScheduled = true;
+        QTimer::singleShot(toMs(m_timing.coalesce), Qt::PreciseTimer, this,
+                           [this, gen] { flush(gen); });
+        return;
+    }
+    // An immediate write supersedes a value still waiting for the flush.
+    m_pending.remove(msg.address);
+    onIO([msg, gen](IO& io) { io.send(msg, gen); });
+}
+
+void X32Console::flush(int gen) {
+    m_flushScheduled = false;
+    std::vector<OSCMessage> batch;
+    batch.reserve(m_pending.size());
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
+        batch.push_back(it.value());
+    m_pending.clear();
+    if (gen == m_generation && !batch.empty()) sendLoop(std::move(batch), gen);
+}
+
+void X32Console::sendLoop(std::vector<OSCMessage> msgs, int gen) {
+    onIO([msgs = std::move(msgs), gen](IO& io) { io.sendAll(msgs, gen); });
+}
+
+void X32Console::noteSent(const OSCMessage& msg, bool persistent) {
+    if (m_trafficLog) m_trafficLog(QStringLiteral("\u2192 ") + msg.description());
+    const auto now = Clock::now();
+    m_localChangeTime.insert(msg.address, now);
+    if (m_routes.contains(msg.address))
+        m_confirms.insert(msg.address, Confirm{msg, now + toDuration(m_timing.confirmFirst), false,
+                                               0, persistent ? 10 : 3});
+}
+
+void X32Console::checkConfirms() {
+    if (m_confirms.isEmpty()) return;
+    const auto now = Clock::now();
+    std::vector<OSCMessage> queries;
+    for (auto it = m_confirms.begin(); it != m_confirms.end();) {
+        Confirm& record = it.value();
+        if (record.due > now) {
+            ++it;
+            continue;
+        }
+        if (record.asked) record.attempts += 1;
+        if (record.attempts > record.maxAttempts + 1) {
+            it = m_confirms.erase(it); // given up silently; polling brings the console's value
+            continue;
+        }
+        record.asked = true;
+        record.due = now + toDuration(m_timing.confirmEvery);
+        queries.push_back(query(it.key()));
+        ++it;
+    }
+    if (!queries.empty()) sendLoop(std::move(queries), m_generation);
+}
+
+void X32Console::sendBurst(const std::vector<std::vector<OSCMessage>>& groups, int copies) {
+    for (const auto& group : groups) {
+        for (const OSCMessage& msg : group) {
+            m_pending.remove(msg.address);
+            noteSent(msg, true);
+        }
+    }
+    const int gen = m_generation;
+    onIO([groups, copies, gen](IO& io) { io.burst(groups, copies, gen); });
+}
+
+void X32Console::sendRaw(const OSCMessage& msg) {
+    transmit(msg, false);
+}
+
+// MARK: synchronisation and polling
+
+QStringList X32Console::syncAddresses() const {
+    QStringList list;
+    list.reserve(473 + 48 * int(m_sendsBusesLoaded.size()));
+    for (const StripState* strip : m_allStrips) {
+        const StripPaths& p = strip->paths();
+        list << p.name << p.color << p.fader << p.on << p.solo;
+        if (hasPan(strip->kind())) list << p.pan;
+    }
+    for (int g = 1; g <= 6; ++g)
+        list << muteGroupAddress(g);
+    list << kSceneCurrent << kSelidx;
+    for (const StripState* strip : m_allStrips)
+        if (m_processingLoaded.contains(strip->id())) list << processingAddresses(*strip);
+    for (int bus : m_sendsBusesLoaded)
+        for (const StripState* strip : m_allStrips)
+            if (hasBusSends(strip->kind())) list << strip->paths().send(bus);
+    return list;
+}
+
+QStringList X32Console::processingAddresses(const StripState& strip) const {
+    QStringList list;
+    for (const ProcParam& param : Processing::params(strip.kind()))
+        if (!param.isHeadamp()) list << strip.paths().base + QLatin1Char('/') + param.key;
+    if (strip.kind() == StripKind::channel) {
+        list << headampIndexAddress(strip.index());
+        if (const OptionalInt h = strip.processing().headamp())
+            list << headampAddress(*h, u"gain") << headampAddress(*h, u"phantom");
+    }
+    return list;
+}
+
+void X32Console::startSync(const QStringList& addresses) {
+    if (addresses.isEmpty()) return;
+    for (const QString& address : addresses)
+        m_awaiting.insert(address);
+    m_syncAttempt = 0;
+    if (!m_isSyncing) setIsSyncing(true);
+    sendQueries(addresses);
+}
+
+void X32Console::sendPaced(std::vector<OSCMessage> msgs, int batch, double interval) {
+    const int gen = m_generation;
+    onIO([msgs = std::move(msgs), batch, interval, gen](IO& io) {
+        std::weak_ptr<IO> weak = io.weak_from_this();
+        double delay = 0;
+        for (size_t start = 0; start < msgs.size(); start += size_t(batch)) {
+            const size_t end = std::min(msgs.size(), start + size_t(batch));
+            std::vector<OSCMessage> chunk(msgs.begin() + qsizetype(start),
+                                          msgs.begin() + qsizetype(end));
+            io.queue->asyncAfter(delay, [weak, chunk = std::move(chunk), gen] {
+                if (auto io = weak.lock()) io->sendAll(chunk, gen);
+            });
+            delay += interval;
+        }
+    });
+}
+
+void X32Console::sendQueries(const QStringList& addresses) {
+    std::vector<OSCMessage> queries;
+    queries.reserve(addresses.size());
+    for (const QString& address : addresses)
+        queries.push_back(query(address));
+    const auto chunks = (addresses.size() + 7) / 8;
+    sendPaced(std::move(queries), 8, m_timing.queryPacing);
+    const int gen = m_generation;
+    const double wait = double(chunks) * m_timing.queryPacing + m_timing.retrySlack;
+    QTimer::singleShot(toMs(wait), Qt::PreciseTimer, this, [this, gen] {
+        if (m_generation == gen && isConnected()) retryMissing();
+    });
+}
+
+void X32Console::retryMissing() {
+    if (m_awaiting.isEmpty()) {
+        if (m_isSyncing) setIsSyncing(false);
+        return;
+    }
+    m_syncAttempt += 1;
+    QStringList missing(m_awaiting.begin(), m_awaiting.end());
+    std::sort(missing.begin(), missing.end());
+    if (m_syncAttempt <= 5) {
+        sendQueries(missing);
+        return;
+    }
+    if (m_trafficLog)
+        m_trafficLog(QStringLiteral("sync: no reply for ") + QString::number(missing.size()) +
+                     QStringLiteral(" address(es), e.g. ") +
+                     missing.mid(0, 3).join(QStringLiteral(", ")));
+    m_awaiting.clear();
+    if (m_isSyncing) setIsSyncing(false);
+}
+
+void X32Console::startPolling() {
+    if (m_pollTimer) return;
+    m_pollTimer = std::make_unique<QTimer>();
+    m_pollTimer->setTimerType(Qt::PreciseTimer);
+    m_pollTimer->setInterval(toMs(m_timing.pollFirst));
+    const int every = toMs(m_timing.pollEvery);
+    QTimer* timer = m_pollTimer.get();
+    QObject::connect(timer, &QTimer::timeout, this, [this, timer, every] {
+        if (timer->interval() != every) timer->setInterval(every);
+        pollTick();
+    });
+    m_pollTimer->start();
+}
+
+void X32Console::pollTick() {
+    if (!isConnected()) return;
+    checkConfirms();
+    if (m_isSyncing) return;
+    if (m_pollIndex >= m_pollList.size()) {
+        m_pollList = syncAddresses();
+        m_pollIndex = 0;
+    }
+    std::vector<OSCMessage> queries;
+    for (int i = 0; i < 8 && m_pollIndex < m_pollList.size(); ++i)
+        queries.push_back(query(m_pollList[m_pollIndex++]));
+    if (!queries.empty()) sendLoop(std::move(queries), m_generation);
+}
+
+void X32Console::refresh() {
+    if (!isConnected()) return;
+    sendPaced({query(kXinfo), query(kInfo)}, 16, m_timing.infoPacing);
+    startSync(syncAddresses());
+    startPolling();
+}
+
+void X32Console::requestSends(int bus) {
+    if (bus < 1 || bus > 16) return;
+    m_sendsBusesLoaded.insert(bus);
+    if (!isConnected()) return;
+    QStringList list;
+    for (const StripState* strip : m_allStrips)
+        if (hasBusSends(strip->kind())) list << strip->paths().send(bus);
+    startSync(list);
+}
+
+void X32Console::loadProcessing(StripState& strip) {
+    if (strip.kind() == StripKind::dca) return;
+    m_processingLoaded.insert(strip.id());
+    if (isConnected()) startSync(processingAddresses(strip));
+}
+
+void X32Console::loadSceneNames() {
+    if (!isConnected()) return;
+    QStringList list;
+    for (int s = 0; s <= 99; ++s)
+        list << sceneNameAddress(s);
+    list << kSceneCurrent;
+    startSync(list);
+}
+
+// MARK: user commands
+
+void X32Console::userChange(const OSCMessage& msg) {
+    if (m_onUserChange) m_onUserChange(*this, msg);
+}
+
+void X32Console::setFader(StripState& strip, float value) {
+    if (!isConnected() || std::isnan(value)) return;
+    const float v = std::clamp(value, 0.0f, 1.0f);
+    strip.setFader(v);
+    const OSCMessage msg(strip.paths().fader, {OSCArgument(v)});
+    transmit(msg, true);
+    userChange(msg);
+}
+
+void X32Console::setSend(StripState& strip, int bus, float value) {
+    if (!isConnected() || std::isnan(value) || !hasBusSends(strip.kind()) || bus < 1 || bus > 16)
+        return;
+    const float v = std::clamp(value, 0.0f, 1.0f);
+    strip.setSend(bus, v);
+    const OSCMessage msg(strip.paths().send(bus), {OSCArgument(v)});
+    transmit(msg, true);
+    userChange(msg);
+}
+
+void X32Console::setPan(StripState& strip, float value) {
+    if (!isConnected() || std::isnan(value) || !hasPan(strip.kind())) return;
+    const float v = std::clamp(value, 0.0f, 1.0f);
+    strip.setPan(v);
+    const OSCMessage msg(strip.paths().pan, {OSCArgument(v)});
+    transmit(msg, true);
+    userChange(msg);
+}
+
+void X32Console::setOn(StripState& strip, bool value) {
+    if (!isConnected()) return;
+    strip.setOn(value);
+    const OSCMessage msg(strip.paths().on, {boolArg(value)});
+    transmit(msg, false);
+    userChange(msg);
+}
+
+void X32Console::setSolo(StripState& strip, bool value) {
+    if (!isConnected()) return;
+    strip.setSolo(value);
+    updateAnySolo();
+    const OSCMessage msg(strip.paths().solo, {boolArg(value)});
+    transmit(msg, false);
+    userChange(msg);
+}
+
+void X32Console::setMuteGroup(int group, bool value) {
+    if (!isConnected() || group < 1 || group > 6) return;
+    m_muteGroups[group - 1] = value;
+    emit muteGroupsChanged();
+    const OSCMessage msg(muteGroupAddress(group), {boolArg(value)});
+    transmit(msg, false);
+    userChange(msg);
+}
+
+void X32Console::clearSolos() {
+    if (!isConnected()) return;
+    clearSolosLocally();
+    const OSCMessage msg(kClearSolo, {intArg(1)});
+    transmit(msg, false);
+    userChange(msg);
+}
+
+void X32Console::recallScene(int scene) {
+    if (!isConnected() || scene < 0 || scene > 99) return;
+    const OSCMessage msg(kGoScene, {intArg(scene)});
+    transmit(msg, false);
+    scheduleResyncAfterSceneLoad();
+    userChange(msg);
+}
+
+void X32Console::setProcessing(StripState& strip, const ProcParam& param, float value) {
+    if (!isConnected()) return;
+    const float v = param.quantize(value);
+    if (param.isHeadamp()) {
+        if (!applyProcessing(strip, param, v)) return;
+        if (param == Processing::headampGain())
+            userChange(OSCMessage(strip.paths().base + kLinkedGainSuffix, {OSCArgument(v)}));
+        return;
+    }
+    strip.processing().set(param.key, v);
+    const OSCMessage msg(strip.paths().base + QLatin1Char('/') + param.key, {param.argument(v)});
+    transmit(msg, isContinuous(param));
+    userChange(msg);
+}
+
+void X32Console::clearSolosLocally() {
+    for (StripState* strip : m_allStrips) {
+        if (strip->solo()) strip->setSolo(false);
+        // A solo written moments ago would otherwise be confirmed against the cleared console
+        // and sent again.
+        m_confirms.remove(strip->paths().solo);
+    }
+    updateAnySolo();
+}
+
+void X32Console::scheduleResyncAfterSceneLoad() {
+    endParty();
+    // The recalled scene supersedes every earlier write: a party frame still waiting for its flush
+    // or a confirmation answered with the scene's value would write the old value over the scene.
+    m_pending.clear();
+    m_confirms.clear();
+    m_currentScene.reset();
+    emit currentSceneChanged();
+    const int gen = m_generation;
+    QTimer::singleShot(toMs(m_timing.sceneResync), Qt::PreciseTimer, this, [this, gen] {
+        if (m_generation == gen) refresh();
+    });
+}
+
+void X32Console::applyLinked(const OSCMessage& msg) {
+    if (!isConnected()) return;
+    const QString& address = msg.address;
+    if (address == kClearSolo) {
+        clearSolosLocally();
+        transmit(msg, false);
+        return;
+    }
+    if (address == kGoScene) {
+        transmit(msg, false);
+        scheduleResyncAfterSceneLoad();
+        return;
+    }
+    if (address.endsWith(kLinkedGainSuffix)) {
+        StripState* strip =
+            m_stripByBase.value(address.left(address.size() - kLinkedGainSuffix.size()));
+        if (!strip || strip->kind() != StripKind::channel || msg.arguments.empty()) return;
+        const auto value = Processing::headampGain().wireValue(msg.arguments.front());
+        if (!value) return;
+        if (strip->processing().headamp()) {
+            applyProcessing(*strip, Processing::headampGain(), *value);
+        } else {
+            m_pendingLinkedGain.insert(strip->id(), *value);
+            loadProcessing(*strip);
+        }
+        return;
+    }
+    const auto it = m_routes.constFind(address);
+    if (it == m_routes.constEnd() || msg.arguments.empty()) return;
+    const Route route = *it;
+    apply(route, msg.arguments.front());
+    using K = Route::Kind;
+    const bool continuous =
+        route.kind == K::fader || route.kind == K::pan || route.kind == K::send ||
+        ((route.kind == K::proc || route.kind == K::headamp) && isContinuous(*route.param));
+    transmit(msg, continuous);
+}
+
+// MARK: analyser
+
+int X32Console::selectionIndex(const StripState& strip) {
+    return soloIndex(strip.kind(), strip.index()) - 1;
+}
+
+void X32Console::startRTA(StripState& strip) {
+    if (!isConnected()) return;
+    if (!m_rtaActive) m_selectionBeforeRTA = m_consoleSelection;
+    m_rtaActive = true;
+    transmit(OSCMessage(kSelidx, {intArg(selectionIndex(strip))}), false);
+    const int gen = m_generation;
+    onIO([gen](IO& io) {
+        io.rtaActiveIO = true;
+        io.send(subscription(kMeters15), gen);
+    });
+}
+
+void X32Console::stopRTA() {
+    if (!m_rtaActive) return;
+    m_rtaActive = false;
+    onIO([](IO& io) { io.rtaActiveIO = false; });
+    if (m_selectionBeforeRTA && isConnected())
+        transmit(OSCMessage(kSelidx, {intArg(*m_selectionBeforeRTA)}), false);
+    m_selectionBeforeRTA.reset();
+}
+
+// MARK: party
+
+float X32Console::partyFaderValue(PartyMode mode, int i, double t) {
+    if (mode == PartyMode::wave)
+        return float(std::sin(2.0 * std::numbers::pi * (0.5 * t - 0.0625 * i)) * 0.5 + 0.5);
+    const double halfSeconds = std::floor(2.0 * t);
+    const bool evenHalf = std::fmod(std::fabs(halfSeconds), 2.0) == 0.0;
+    const bool evenChannel = i % 2 == 0;
+    return evenHalf == evenChannel ? 1.0f : 0.0f;
+}
+
+void X32Console::startParty(PartyMode mode) {
+    if (!isConnected()) return;
+    if (!m_partySnapshot) {
+        PartySnapshot snapshot;
+        for (int i = 0; i < 16; ++i) {
+            snapshot.fader[i] = m_channels[i]->fader();
+            snapshot.on[i] = m_channels[i]->on();
+        }
+        m_partySnapshot = snapshot;
+        m_partyFrame = 0;
+        sendPartyMutes(2);
+    }
+    if (m_partyMode != mode) setPartyMode(mode);
+    if (m_partyTimer) return;
+    m_partyTimer = std::make_unique<QTimer>();
+    m_partyTimer->setTimerType(Qt::PreciseTimer);
+    m_partyTimer->setInterval(toMs(m_timing.partyFrame));
+    QObject::connect(m_partyTimer.get(), &QTimer::timeout, this, [this] { partyTick(); });
+    m_partyTimer->start();
+    // The first frame comes at once.
+    QTimer::singleShot(0, this, [this] {
+        if (m_partyTimer) partyTick();
+    });
+}
+
+void X32Console::sendPartyMutes(int copies) {
+    std::vector<OSCMessage> group;
+    for (int i = 0; i < 16; ++i) {
+        StripState* channel = m_channels[i];
+        if (channel->on()) channel->setOn(false);
+        group.emplace_back(channel->paths().on, std::vector<OSCArgument>{intArg(0)});
+    }
+    sendBurst({group}, copies);
+}
+
+void X32Console::partyTick() {
+    if (!m_partyMode || !isConnected()) return;
+    m_partyFrame += 1;
+    if (m_partyFrame % 25 == 0) sendPartyMutes(1);
+    const double t = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    for (int i = 0; i < 16; ++i) {
+        const float v = partyFaderValue(*m_partyMode, i, t);
+        StripState* channel = m_channels[i];
+        if (channel->fader() != v) channel->setFader(v);
+        transmit(OSCMessage(channel->paths().fader, {OSCArgument(v)}), true);
+    }
+}
+
+void X32Console::stopParty() {
+    stopParty(3);
+}
+
+void X32Console::stopParty(int copies) {
+    if (!m_partySnapshot) return;
+    const PartySnapshot snapshot = *m_partySnapshot;
+    endParty();
+    if (isConnected())
+        restoreParty(snapshot, copies);
+    else
+        m_pendingRestore = snapshot;
+}
+
+void X32Console::endParty() {
+    m_partyTimer.reset();
+    m_partySnapshot.reset();
+    if (m_partyMode) setPartyMode(std::nullopt);
+}
+
+void X32Console::restoreParty(const PartySnapshot& snapshot, int copies) {
+    std::vector<OSCMessage> faders;
+    std::vector<OSCMessage> ons;
+    for (int i = 0; i < 16; ++i) {
+        StripState* channel = m_channels[i];
+        channel->setFader(snapshot.fader[i]);
+        channel->setOn(snapshot.on[i]);
+        faders.emplace_back(channel->paths().fader,
+                            std::vector<OSCArgument>{OSCArgument(snapshot.fader[i])});
+        ons.emplace_back(channel->paths().on, std::vector<OSCArgument>{boolArg(snapshot.on[i])});
+    }
+    // Faders first, so a channel is unmuted only once its fader is back.
+    sendBurst({faders, ons}, copies);
+}
+
+void X32Console::stopPartyBeforeQuit() {
+    if (!m_partySnapshot) return;
+    stopParty(5);
+    m_queue->sync([] {});
+}
+
+// MARK: demo
+
+std::unique_ptr<X32Console> X32Console::demo() {
+    auto c = std::make_unique<X32Console>(QUuid::createUuid(), QStringLiteral("FOH (demo)"),
+                                          QStringLiteral("192.168.1.64"), X32::defaultPort, false,
+                                          false);
+    c->m_state = ConnectionState::connected();
+    c->m_consoleName = QStringLiteral("X32-FOH");
+    c->m_model = QStringLiteral("X32");
+    c->m_firmware = QStringLiteral("4.06");
+    static const char* const names[16] = {"Kick",  "Snare", "Hi-Hat", "Tom 1", "Tom 2",  "OH L",
+                                          "OH R",  "Bass",  "Gtr 1",  "Gtr 2", "Keys L", "Keys R",
+                                          "Vox 1", "Vox 2", "Vox 3",  "Pastor"};
+    static const int colors[16] = {1, 1, 1, 1, 1, 3, 3, 4, 2, 2, 5, 5, 6, 6, 6, 15};
+    static const float faders[16] = {0.75f, 0.7f, 0.55f, 0.62f, 0.62f, 0.68f, 0.68f, 0.74f,
+                                     0.66f, 0.6f, 0.71f, 0.71f, 0.8f,  0.77f, 0.73f, 0.0f};
+    static const float pans[16] = {0.5f,  0.5f,  0.3f, 0.4f, 0.65f, 0.0f,  1.0f,  0.5f,
+                                   0.25f, 0.75f, 0.0f, 1.0f, 0.5f,  0.45f, 0.55f, 0.5f};
+    static const float meters[16] = {0.5f,  0.42f, 0.12f, 0.2f,  0.18f, 0.08f, 0.09f, 0.6f,
+                                     0.25f, 0.22f, 0.3f,  0.31f, 0.7f,  0.4f,  0.03f, 0.0f};
+    const double now = meterNow();
+    for (int i = 0; i < 16; ++i) {
+        StripState* ch = c->m_channels[i];
+        ch->setName(QString::fromUtf8(names[i]));
+        ch->setColor(colors[i]);
+        ch->setFader(faders[i]);
+        ch->setPan(pans[i]);
+        ch->meter().update(meters[i], std::nullopt, now);
+    }
+    c->m_channels[2]->setOn(false);
+    c->m_channels[15]->setOn(false);
+    c->m_channels[12]->setSolo(true);
+    c->m_anySolo = true;
+
+    ProcessingState& p = c->m_channels[0]->processing();
+    p.setHeadamp(0);
+    auto real = [&p](const ProcParam& param, float value) { p.set(param.key, param.wire(value)); };
+    real(Processing::headampGain(), 32);
+    real(Processing::lowCutFreq(), 40);
+    real(Processing::gateThreshold(), -42);
+    real(Processing::dynThreshold(), -18);
+    real(Processing::dynGain(), 4);
+    real(Processing::dynAttack(), 15);
+    const auto bands = Processing::bands(StripKind::channel);
+    const float bandFreq[4] = {60, 320, 3500, 9000};
+    const float bandGain[4] = {5, -7, 4, -3};
+    for (int b = 0; b < 4; ++b) {
+        real(bands[b].freq, bandFreq[b]);
+        real(bands[b].gain, bandGain[b]);
+    }
+    real(bands[1].q, 2.5f);
+    p.set(Processing::lowCutOn().key, 1);
+    p.set(Processing::gateOn().key, 1);
+    p.set(Processing::dynOn().key, 1);
+    p.set(Processing::dynRatio().key, 6);
+
+    c->m_main->setFader(0.75f);
+    c->m_main->meter().update(0.55f, 0.5f, now);
+    c->m_muteGroups[1] = true;
+    return c;
+}
+
+} // namespace x32

@@ -1,0 +1,202 @@
+#include "X32Kit/console/X32Discovery.h"
+
+#include "X32Kit/osc/NetUtil.h"
+#include "X32Kit/osc/OSC.h"
+#include "X32Kit/osc/SerialQueue.h"
+#include "X32Kit/osc/UDPSocket.h"
+
+#include <QThread>
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace x32 {
+
+namespace {
+
+constexpr std::array<double, 3> kPassTimes{0.0, 0.7, 1.4};
+
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// Orders texts the way people read them: runs of digits compare by their value, everything else
+// without regard to case. Numerically equal runs ("010", "10") compare equal.
+int compareNatural(QStringView a, QStringView b) {
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
+            while (i < a.size() - 1 && a[i] == u'0' && isAsciiDigit(a[i + 1]))
+                ++i;
+            while (j < b.size() - 1 && b[j] == u'0' && isAsciiDigit(b[j + 1]))
+                ++j;
+            qsizetype endA = i;
+            qsizetype endB = j;
+            while (endA < a.size() && isAsciiDigit(a[endA]))
+                ++endA;
+            while (endB < b.size() && isAsciiDigit(b[endB]))
+                ++endB;
+            if (endA - i != endB - j) return endA - i < endB - j ? -1 : 1;
+            const int digits = a.mid(i, endA - i).compare(b.mid(j, endB - j));
+            if (digits != 0) return digits < 0 ? -1 : 1;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const char32_t ca = a[i].toCaseFolded().unicode();
+        const char32_t cb = b[j].toCaseFolded().unicode();
+        if (ca != cb) return ca < cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    const qsizetype restA = a.size() - i;
+    const qsizetype restB = b.size() - j;
+    return restA == restB ? 0 : (restA < restB ? -1 : 1);
+}
+
+QString stringArgument(const OSCMessage& message, std::size_t index) {
+    if (message.arguments.size() <= index) return {};
+    return message.arguments[index].stringValue().value_or(QString());
+}
+
+} // namespace
+
+// I/O queue only.
+struct X32Discovery::IO {
+    std::shared_ptr<UDPSocket> socket; // the running scan's, absent between scans
+};
+
+X32Discovery::X32Discovery(QObject* parent)
+    : QObject(parent)
+    , m_queue(std::make_unique<SerialQueue>(queueLabel()))
+    , m_io(std::make_shared<IO>()) {}
+
+X32Discovery::~X32Discovery() {
+    assertMain();
+    // The queue's last reference to the I/O state goes with this item; scan steps still waiting
+    // find it gone and stop.
+    m_queue->async([io = std::move(m_io)] {
+        if (io->socket) io->socket->close();
+    });
+    m_queue.reset();
+}
+
+void X32Discovery::assertMain() const {
+    Q_ASSERT(QThread::currentThread() == thread());
+}
+
+void X32Discovery::setResults(const QList<DiscoveredConsole>& value) {
+    m_results = value;
+    emit resultsChanged();
+}
+
+void X32Discovery::setIsScanning(bool value) {
+    m_isScanning = value;
+    emit isScanningChanged();
+}
+
+void X32Discovery::setLastError(const std::optional<QString>& value) {
+    m_lastError = value;
+    emit lastErrorChanged();
+}
+
+void X32Discovery::scan(double duration, quint16 port, const QStringList& extraTargets) {
+    assertMain();
+    if (m_isScanning) return;
+    setIsScanning(true);
+    setLastError(std::nullopt);
+    setResults({});
+    QPointer<X32Discovery> self(this);
+    std::weak_ptr<IO> io = m_io;
+    SerialQueue* queue = m_queue.get();
+    queue->async([self, io, queue, duration, port, extraTargets] {
+        scanIO(self, io, *queue, duration, port, extraTargets);
+    });
+}
+
+void X32Discovery::scanIO(const QPointer<X32Discovery>& self, const std::weak_ptr<IO>& io,
+                          SerialQueue& queue, double duration, quint16 port,
+                          const QStringList& extraTargets) {
+    std::shared_ptr<IO> state = io.lock();
+    if (!state) return;
+
+    auto opened = UDPSocket::open(true, 0);
+    if (const auto* error = std::get_if<SocketError>(&opened)) {
+        onMain(self, [self, text = error->description()] {
+            self->setLastError(text);
+            self->setIsScanning(false);
+        });
+        return;
+    }
+    std::shared_ptr<UDPSocket> socket = std::move(std::get<std::unique_ptr<UDPSocket>>(opened));
+    socket->setOnReceive([self](const QByteArray& datagram, const sockaddr_in& from) {
+        const QString ip = NetUtil::ipString(from);
+        const quint16 fromPort = ntohs(from.sin_port);
+        for (const OSCMessage& message : OSCMessage::decode(datagram)) {
+            if (message.address != QLatin1String("/xinfo")) continue;
+            // The first argument is the address the console believes it has: the sender's
+            // address is the one that reaches it.
+            DiscoveredConsole found{ip, fromPort, stringArgument(message, 1),
+                                    stringArgument(message, 2), stringArgument(message, 3)};
+            onMain(self, [self, found = std::move(found)] { self->addResult(found); });
+        }
+    });
+    socket->start(queue);
+    state->socket = socket;
+
+    QStringList targets = NetUtil::broadcastAddresses();
+    targets.append(QStringLiteral("255.255.255.255"));
+    targets.append(extraTargets);
+    std::vector<sockaddr_in> destinations;
+    for (const QString& target : std::as_const(targets))
+        if (const auto resolved = NetUtil::resolve(target, port)) destinations.push_back(*resolved);
+
+    const QByteArray query = OSCMessage(QStringLiteral("/xinfo")).encoded();
+    // The first send error of the whole scan; only this scan's steps touch it.
+    auto firstError = std::make_shared<int>(0);
+    for (const double at : kPassTimes) {
+        queue.asyncAfter(at, [socket, destinations, query, firstError] {
+            // A scan shorter than the passes has closed its socket already.
+            if (socket->isClosed()) return;
+            for (const sockaddr_in& destination : destinations) {
+                const int result = socket->send(query, destination);
+                if (result != 0 && *firstError == 0) *firstError = result;
+            }
+        });
+    }
+    queue.asyncAfter(duration, [socket, io, self, firstError] {
+        socket->close();
+        if (std::shared_ptr<IO> state = io.lock()) state->socket.reset();
+        onMain(self, [self, error = *firstError] { self->finishScan(error); });
+    });
+}
+
+void X32Discovery::addResult(const DiscoveredConsole& console) {
+    assertMain();
+    const QString id = console.id();
+    const bool known = std::any_of(m_results.cbegin(), m_results.cend(),
+                                   [&](const DiscoveredConsole& r) { return r.id() == id; });
+    if (known) return;
+    QList<DiscoveredConsole> results = m_results;
+    results.append(console);
+    std::stable_sort(results.begin(), results.end(),
+                     [](const DiscoveredConsole& a, const DiscoveredConsole& b) {
+                         return compareNatural(a.ip, b.ip) < 0;
+                     });
+    setResults(results);
+}
+
+void X32Discovery::finishScan(int sendError) {
+    assertMain();
+    setIsScanning(false);
+    // A scan that found a console did reach the network, whatever else failed on the way.
+    if (m_results.isEmpty() && sendError != 0)
+        setLastError(QStringLiteral("Scan failed: ") + NetUtil::describe(sendError) +
+                     QStringLiteral(". Check that the firewall allows the local network."));
+}
+
+} // namespace x32

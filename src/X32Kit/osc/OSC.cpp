@@ -1,0 +1,548 @@
+#include "X32Kit/osc/OSC.h"
+
+#include <QtEndian>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace x32 {
+
+namespace {
+
+// Eight bytes at a time: what the console sends is nearly always ASCII.
+bool isAscii(const unsigned char* p, qsizetype n) {
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; i < n; ++i)
+        if (p[i] & 0x80) return false;
+    return true;
+}
+
+// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF): exactly what
+// QString::fromUtf8 decodes without replacement characters.
+bool isValidUtf8(const unsigned char* p, qsizetype n) {
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        auto cont = [&](qsizetype k) { return i + k < n && (p[i + k] & 0xC0) == 0x80; };
+        if (c >= 0xC2 && c <= 0xDF) {
+            if (!cont(1)) return false;
+            i += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            if (i + 1 >= n) return false;
+            const unsigned char c1 = p[i + 1];
+            const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
+            const unsigned char hi = c == 0xED ? 0x9F : 0xBF;
+            if (c1 < lo || c1 > hi || !cont(2)) return false;
+            i += 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            if (i + 1 >= n) return false;
+            const unsigned char c1 = p[i + 1];
+            const unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
+            const unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
+            if (c1 < lo || c1 > hi || !cont(2) || !cont(3)) return false;
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Text from the network is UTF-8 when it is valid UTF-8, and otherwise one Latin-1 character
+// per byte, so no byte is ever lost or replaced.
+QString textFromWire(const char* data, qsizetype n) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    if (isAscii(bytes, n) || !isValidUtf8(bytes, n)) return QString::fromLatin1(data, n);
+    return QString::fromUtf8(data, n);
+}
+
+// The console repeats a few hundred addresses many times a second. Each thread keeps the address
+// texts it made last, so a repeated address costs a lookup and a reference count instead of an
+// allocation and a conversion. Direct-mapped: it never grows and needs no lock.
+class AddressCache {
+public:
+    QString text(const char* data, qsizetype n) {
+        if (n > maxLength) return textFromWire(data, n);
+        // One pass over the bytes gives the hash and whether they are all ASCII.
+        std::uint64_t h = std::uint64_t(n) * 0x9E3779B97F4A7C15ull;
+        std::uint64_t bits = 0;
+        qsizetype i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const std::uint64_t word = load64(data + i);
+            bits |= word;
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        }
+        for (; i < n; ++i) {
+            const auto byte = static_cast<unsigned char>(data[i]);
+            bits |= byte;
+            h = (h ^ byte) * 0x100000001B3ull;
+        }
+        if (bits & 0x8080808080808080ull) return textFromWire(data, n);
+        // Multiplication only carries upwards: fold the high bits into the low ones.
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        Slot& slot = m_slots[size_t(h ^ (h >> 33)) % slotCount];
+        if (slot.length != n || !sameBytes(slot.bytes, data, n)) {
+            slot.text = QString::fromLatin1(data, n);
+            std::memcpy(slot.bytes, data, size_t(n));
+            slot.length = n;
+        }
+        return slot.text;
+    }
+
+private:
+    static constexpr qsizetype maxLength = 64;
+    static constexpr size_t slotCount = 1024;
+
+    struct Slot {
+        char bytes[maxLength];
+        qsizetype length = -1;
+        QString text;
+    };
+
+    static std::uint64_t load64(const char* p) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        return word;
+    }
+
+    // Addresses are a few words long: inline word compares beat a call to memcmp.
+    static bool sameBytes(const char* a, const char* b, qsizetype n) {
+        qsizetype i = 0;
+        for (; i + 8 <= n; i += 8)
+            if (load64(a + i) != load64(b + i)) return false;
+        for (; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+
+    Slot m_slots[slotCount];
+};
+
+QString addressFromWire(const char* data, qsizetype n) {
+    thread_local AddressCache cache;
+    return cache.text(data, n);
+}
+
+constexpr qsizetype padded(qsizetype n) {
+    return (n + 3) & ~qsizetype(3);
+}
+
+// Upper bound of the UTF-8 size of a string: one UTF-16 unit never needs more than 3 bytes.
+qsizetype maxUtf8Size(const QString& s) {
+    return s.size() * 3;
+}
+
+// Writes into a buffer sized in advance to an upper bound, then trims it.
+class Writer {
+public:
+    explicit Writer(qsizetype capacity)
+        : m_buffer(capacity, Qt::Uninitialized) {
+        m_out = m_buffer.data();
+        m_begin = m_out;
+    }
+
+    void uint32(std::uint32_t v) {
+        qToBigEndian(v, m_out);
+        m_out += 4;
+    }
+    void bytes(const char* data, qsizetype n) {
+        if (n) std::memcpy(m_out, data, size_t(n));
+        m_out += n;
+    }
+    void zeros(qsizetype n) {
+        std::memset(m_out, 0, size_t(n));
+        m_out += n;
+    }
+    // Pads with zero bytes to the next multiple of 4 (none when aligned).
+    void pad() { zeros(padded(size()) - size()); }
+    // UTF-8 bytes, a terminating zero, then padding: one to four zero bytes in all.
+    void string(const QString& s) {
+        const QChar* u = s.constData();
+        const qsizetype n = s.size();
+        qsizetype i = 0;
+        for (; i < n && u[i].unicode() < 0x80; ++i)
+            m_out[i] = char(u[i].unicode());
+        if (i == n) {
+            m_out += n;
+        } else {
+            const QByteArray utf8 = s.toUtf8();
+            bytes(utf8.constData(), utf8.size());
+        }
+        zeros(1);
+        pad();
+    }
+
+    qsizetype size() const { return m_out - m_begin; }
+    char* cursor() { return m_out; }
+    void advance(qsizetype n) { m_out += n; }
+
+    QByteArray take() {
+        m_buffer.truncate(size());
+        return std::move(m_buffer);
+    }
+
+private:
+    QByteArray m_buffer;
+    char* m_begin = nullptr;
+    char* m_out = nullptr;
+};
+
+// OSC strings are short: a word-at-a-time scan costs less than a library call.
+const char* findZero(const char* p, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; end - p >= 8; p += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            // The lowest flagged byte is the first zero; higher flags may be false.
+            const std::uint64_t zeros =
+                (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+            if (zeros) return p + (std::countr_zero(zeros) >> 3);
+        }
+    }
+    for (; p < end; ++p)
+        if (*p == 0) return p;
+    return nullptr;
+}
+
+// A blob shares the received datagram's buffer: the console's meter frames arrive many times a
+// second per console, and a reference costs less than an allocation and a copy. A datagram that
+// does not own its bytes (raw data) is copied.
+QByteArray sharedSlice(const QByteArray* owner, const char* begin, qsizetype n) {
+    if (!owner || n == 0) return QByteArray(begin, n);
+    QByteArray::DataPointer d = const_cast<QByteArray*>(owner)->data_ptr(); // one more reference
+    if (!d.d_ptr()) return QByteArray(begin, n);
+    d.ptr = const_cast<char*>(begin);
+    d.size = n;
+    return QByteArray(std::move(d));
+}
+
+// A cursor over one message or bundle: alignment counts from the start of the slice.
+class Reader {
+public:
+    // `owner`, when given, holds `data` and lets blobs share it.
+    Reader(const char* data, const QByteArray* owner, qsizetype start, qsizetype end)
+        : m_data(data)
+        , m_owner(owner)
+        , m_start(start)
+        , m_end(end)
+        , m_pos(start) {}
+
+    qsizetype position() const { return m_pos; }
+    qsizetype remaining() const { return m_end - m_pos; }
+
+    // The bytes of one OSC string, without its zero. The position moves past the padding, but
+    // never beyond the slice: padding missing at the very end is accepted.
+    std::optional<QByteArrayView> readStringBytes() {
+        if (m_pos >= m_end) return std::nullopt;
+        const char* begin = m_data + m_pos;
+        const char* zero = findZero(begin, m_data + m_end);
+        if (!zero) return std::nullopt;
+        const qsizetype length = zero - begin;
+        m_pos = std::min(m_start + padded(m_pos - m_start + length + 1), m_end);
+        return QByteArrayView(begin, length);
+    }
+
+    std::optional<QString> readString() {
+        const auto bytes = readStringBytes();
+        if (!bytes) return std::nullopt;
+        return textFromWire(bytes->data(), bytes->size());
+    }
+
+    std::optional<std::uint32_t> readUInt32() {
+        if (remaining() < 4) return std::nullopt;
+        const std::uint32_t v = qFromBigEndian<std::uint32_t>(m_data + m_pos);
+        m_pos += 4;
+        return v;
+    }
+
+    std::optional<QByteArray> readBlob() {
+        const auto length = readUInt32();
+        if (!length || *length > 0x7FFFFFFFu || qsizetype(*length) > remaining())
+            return std::nullopt;
+        QByteArray blob = sharedSlice(m_owner, m_data + m_pos, qsizetype(*length));
+        m_pos = std::min(m_start + padded(m_pos - m_start + qsizetype(*length)), m_end);
+        return blob;
+    }
+
+    bool skip(qsizetype n) {
+        if (remaining() < n) return false;
+        m_pos += n;
+        return true;
+    }
+
+private:
+    const char* m_data;
+    const QByteArray* m_owner;
+    qsizetype m_start;
+    qsizetype m_end;
+    qsizetype m_pos;
+};
+
+// A double rounded to the nearest float, with IEEE overflow to infinity spelled out: a plain
+// conversion of an out-of-range double is undefined behaviour in C++.
+float doubleToFloat(double d) {
+    constexpr double maxFloat = std::numeric_limits<float>::max();
+    // Halfway between the largest float and the next power of two rounds up (ties to even).
+    constexpr double overflow = maxFloat + 0x1p103;
+    if (std::isfinite(d) && std::fabs(d) > maxFloat) {
+        const float magnitude =
+            std::fabs(d) >= overflow ? std::numeric_limits<float>::infinity() : float(maxFloat);
+        return std::copysign(magnitude, float(std::signbit(d) ? -1 : 1));
+    }
+    return float(d);
+}
+
+// Reads the arguments named by `tags`; false when one cannot be read or a tag is unknown.
+bool readArguments(Reader& reader, QByteArrayView tags, OSCArgumentList& out) {
+    // Bounded: the tags of a hostile datagram may promise far more than it holds.
+    out.reserve(size_t(std::min<qsizetype>(tags.size(), 64)));
+    for (const char tag : tags) {
+        switch (tag) {
+        case 'i': {
+            const auto v = reader.readUInt32();
+            if (!v) return false;
+            out.emplace_back(std::int32_t(*v));
+            break;
+        }
+        case 'f': {
+            const auto v = reader.readUInt32();
+            if (!v) return false;
+            out.emplace_back(std::bit_cast<float>(*v));
+            break;
+        }
+        case 's':
+        case 'S': {
+            auto v = reader.readString();
+            if (!v) return false;
+            out.emplace_back(std::move(*v));
+            break;
+        }
+        case 'b': {
+            auto v = reader.readBlob();
+            if (!v) return false;
+            out.emplace_back(std::move(*v));
+            break;
+        }
+        case 'h': {
+            const auto high = reader.readUInt32();
+            const auto low = high ? reader.readUInt32() : std::nullopt;
+            if (!low) return false;
+            out.emplace_back(std::int32_t(*low));
+            break;
+        }
+        case 'd': {
+            const auto high = reader.readUInt32();
+            const auto low = high ? reader.readUInt32() : std::nullopt;
+            if (!low) return false;
+            const auto bits = (std::uint64_t(*high) << 32) | *low;
+            out.emplace_back(doubleToFloat(std::bit_cast<double>(bits)));
+            break;
+        }
+        case 'T':
+            out.emplace_back(std::int32_t(1));
+            break;
+        case 'F':
+            out.emplace_back(std::int32_t(0));
+            break;
+        case 'N':
+        case 'I':
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr int maxBundleDepth = 7;
+
+// The number of elements of the bundle whose first element size field the reader is at.
+qsizetype countElements(Reader reader) {
+    qsizetype count = 0;
+    while (const auto size = reader.readUInt32()) {
+        if (std::int32_t(*size) <= 0 || !reader.skip(std::int32_t(*size))) break;
+        ++count;
+    }
+    return count;
+}
+
+// Decodes the slice [start, end) of `data` into `into` (a std::vector or an OSCMessageList); depth
+// 0 is the datagram itself.
+template <typename List>
+void decodeSlice(const char* data, const QByteArray* owner, qsizetype start, qsizetype end,
+                 List& into, int depth) {
+    if (depth > maxBundleDepth || start >= end) return;
+    Reader reader(data, owner, start, end);
+    const auto first = reader.readStringBytes();
+
+    if (data[start] == '#') {
+        if (!first || *first != QByteArrayView("#bundle")) return;
+        if (!reader.skip(8)) return; // the time tag is not interpreted
+        into.reserve(into.size() + size_t(countElements(reader)));
+        for (;;) {
+            const auto size = reader.readUInt32();
+            if (!size) return;
+            const auto length = std::int32_t(*size);
+            if (length <= 0 || length > reader.remaining()) return;
+            const qsizetype contentStart = reader.position();
+            decodeSlice(data, owner, contentStart, contentStart + length, into, depth + 1);
+            reader.skip(length);
+        }
+    }
+
+    if (!first || first->isEmpty() || first->front() != '/') return;
+    OSCMessage& message = into.emplace_back(addressFromWire(first->data(), first->size()));
+    if (reader.remaining() > 0) {
+        const auto tags = reader.readStringBytes();
+        if (tags && !tags->isEmpty() && tags->front() == ',') {
+            const QByteArrayView types(tags->data() + 1, tags->size() - 1);
+            if (!readArguments(reader, types, message.arguments)) into.pop_back();
+        }
+    }
+}
+
+} // namespace
+
+char OSCArgument::typeTag() const {
+    static constexpr char tags[] = {'i', 'f', 's', 'b'};
+    return tags[m_value.index()];
+}
+
+std::optional<float> OSCArgument::floatValue() const {
+    if (const auto* i = std::get_if<std::int32_t>(&m_value)) return float(*i);
+    if (const auto* f = std::get_if<float>(&m_value)) return *f;
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> OSCArgument::intValue() const {
+    if (const auto* i = std::get_if<std::int32_t>(&m_value)) return *i;
+    if (const auto* f = std::get_if<float>(&m_value)) {
+        const double rounded = std::round(double(*f));
+        // 2^63 is exactly representable; every finite double below it and at or above -2^63 fits.
+        constexpr double limit = 0x1p63;
+        if (!std::isfinite(rounded) || rounded >= limit || rounded < -limit) return std::nullopt;
+        return std::int64_t(rounded);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> OSCArgument::stringValue() const {
+    if (const auto* s = std::get_if<QString>(&m_value)) return *s;
+    return std::nullopt;
+}
+
+std::optional<QByteArray> OSCArgument::blobValue() const {
+    if (const auto* b = std::get_if<QByteArray>(&m_value)) return *b;
+    return std::nullopt;
+}
+
+QString OSCArgument::description() const {
+    switch (kind()) {
+    case Kind::Int:
+        return QString::number(std::get<std::int32_t>(m_value));
+    case Kind::Float: {
+        // printf's "%.4f" follows the C locale's decimal separator; to_chars never does.
+        char buffer[400];
+        const auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, double(std::get<float>(m_value)),
+                          std::chars_format::fixed, 4);
+        return QString::fromLatin1(buffer, result.ptr - buffer);
+    }
+    case Kind::String:
+        return QLatin1Char('"') + std::get<QString>(m_value) + QLatin1Char('"');
+    case Kind::Blob:
+        return QStringLiteral("<blob %1 bytes>").arg(std::get<QByteArray>(m_value).size());
+    }
+    return {};
+}
+
+QByteArray OSCMessage::encoded() const {
+    qsizetype capacity = maxUtf8Size(address) + 4 + padded(qsizetype(arguments.size()) + 2);
+    for (const auto& argument : arguments) {
+        switch (argument.kind()) {
+        case OSCArgument::Kind::Int:
+        case OSCArgument::Kind::Float:
+            capacity += 4;
+            break;
+        case OSCArgument::Kind::String:
+            capacity += maxUtf8Size(std::get<QString>(argument.value())) + 4;
+            break;
+        case OSCArgument::Kind::Blob:
+            capacity += 4 + padded(std::get<QByteArray>(argument.value()).size());
+            break;
+        }
+    }
+
+    Writer out(capacity);
+    out.string(address);
+
+    char* tags = out.cursor();
+    tags[0] = ',';
+    for (size_t i = 0; i < arguments.size(); ++i)
+        tags[i + 1] = arguments[i].typeTag();
+    out.advance(qsizetype(arguments.size()) + 1);
+    out.zeros(1);
+    out.pad();
+
+    for (const auto& argument : arguments) {
+        switch (argument.kind()) {
+        case OSCArgument::Kind::Int:
+            out.uint32(std::uint32_t(std::get<std::int32_t>(argument.value())));
+            break;
+        case OSCArgument::Kind::Float:
+            out.uint32(std::bit_cast<std::uint32_t>(std::get<float>(argument.value())));
+            break;
+        case OSCArgument::Kind::String:
+            out.string(std::get<QString>(argument.value()));
+            break;
+        case OSCArgument::Kind::Blob: {
+            const QByteArray& blob = std::get<QByteArray>(argument.value());
+            Q_ASSERT(quint64(blob.size()) <= 0xFFFFFFFFu);
+            out.uint32(std::uint32_t(blob.size()));
+            out.bytes(blob.constData(), blob.size());
+            out.pad();
+            break;
+        }
+        }
+    }
+    return out.take();
+}
+
+// A QByteArray is already one contiguous copy of the datagram: bundles are read in place by
+// slicing, and blobs keep a reference to it rather than a copy.
+OSCMessageList OSCMessage::decode(const QByteArray& datagram) {
+    OSCMessageList messages;
+    decodeSlice(datagram.constData(), &datagram, 0, datagram.size(), messages, 0);
+    return messages;
+}
+
+void OSCMessage::decode(const QByteArray& datagram, std::vector<OSCMessage>& into) {
+    decodeSlice(datagram.constData(), &datagram, 0, datagram.size(), into, 0);
+}
+
+QString OSCMessage::description() const {
+    if (arguments.empty()) return address;
+    QString text = address + QStringLiteral(" ,");
+    for (const auto& argument : arguments)
+        text += QLatin1Char(argument.typeTag());
+    for (const auto& argument : arguments) {
+        text += QLatin1Char(' ');
+        text += argument.description();
+    }
+    return text;
+}
+
+} // namespace x32

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "X32Kit/osc/SmallVector.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace x32 {
+
+// One OSC argument. Only the four types the console speaks are represented; the decoder maps
+// the other common tags (h, d, T, F) onto them.
+class OSCArgument {
+public:
+    // In the order of the alternatives of Value.
+    enum class Kind { Int, Float, String, Blob };
+    using Value = std::variant<std::int32_t, float, QString, QByteArray>;
+
+    OSCArgument(std::int32_t value)
+        : m_value(value) {}
+    OSCArgument(float value)
+        : m_value(value) {}
+    OSCArgument(QString value)
+        : m_value(std::move(value)) {}
+    OSCArgument(QByteArray value)
+        : m_value(std::move(value)) {}
+    // A double would silently pick int or float, and a C string would become a blob: say which.
+    OSCArgument(double) = delete;
+    OSCArgument(const char*) = delete;
+
+    Kind kind() const { return static_cast<Kind>(m_value.index()); }
+    const Value& value() const { return m_value; }
+
+    // 'i', 'f', 's' or 'b'.
+    char typeTag() const;
+    // An int converts to float; strings and blobs have no number.
+    std::optional<float> floatValue() const;
+    // A float rounds half away from zero; absent when it is not finite or the rounded value
+    // lies outside the 64-bit range (the value came from the network).
+    std::optional<std::int64_t> intValue() const;
+    std::optional<QString> stringValue() const;
+    std::optional<QByteArray> blobValue() const;
+
+    // For the traffic log: 42, 0.7500 (always a point, whatever the locale), "text", <blob 16
+    // bytes>.
+    QString description() const;
+
+    // Same case and equal payload; floats compare numerically (0 == -0, NaN equals nothing).
+    friend bool operator==(const OSCArgument&, const OSCArgument&) = default;
+
+private:
+    Value m_value;
+};
+
+// Nearly every message has one argument, the longest usual ones (/xinfo) four: those need no
+// allocation of their own.
+using OSCArgumentList = SmallVector<OSCArgument, 4>;
+
+struct OSCMessage;
+// A datagram nearly always holds one message, which then needs no allocation.
+using OSCMessageList = SmallVector<OSCMessage, 1>;
+
+// One OSC message as sent to or received from a console.
+struct OSCMessage {
+    QString address;
+    OSCArgumentList arguments;
+
+    OSCMessage() = default;
+    OSCMessage(QString address, OSCArgumentList arguments = {})
+        : address(std::move(address))
+        , arguments(std::move(arguments)) {}
+
+    // The datagram of this message (never a bundle). The address is written unchecked; blobs
+    // must be shorter than 2^32 bytes.
+    QByteArray encoded() const;
+
+    // Every message in one received datagram, in datagram order, bundles (nested up to 7 deep)
+    // flattened. Never fails: what cannot be read is left out. Blobs share the datagram's
+    // buffer (copy-on-write), so the datagram is not copied.
+    static OSCMessageList decode(const QByteArray& datagram);
+    // The same, appended to `into`, so a receive loop can reuse one list.
+    static void decode(const QByteArray& datagram, std::vector<OSCMessage>& into);
+
+    // "/ch/01/mix/fader ,f 0.7500"; the address alone when there are no arguments.
+    QString description() const;
+
+    friend bool operator==(const OSCMessage&, const OSCMessage&) = default;
+};
+
+} // namespace x32

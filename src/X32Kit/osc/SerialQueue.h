@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace x32 {
+
+class QueueTimer;
+class ReadSource;
+
+// A serial work queue: one thread with its own event loop. Work items run one at a time, in the
+// order they were queued; nothing else touches what a queue owns, so the state it confines needs
+// no locks.
+//
+// The destructor lets every item queued before it run, then stops the thread. Owners release
+// what lives on the queue (sockets, timers, read sources) before the queue itself.
+class SerialQueue {
+public:
+    explicit SerialQueue(QString label);
+    ~SerialQueue();
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    const QString& label() const { return m_label; }
+    // True when called from this queue's own thread.
+    bool isCurrent() const;
+
+    void async(std::function<void()> fn);
+    // Runs fn on the queue no earlier than `seconds` after this call.
+    void asyncAfter(double seconds, std::function<void()> fn);
+    // Blocks until every item queued before it, then fn, has run. Called on the queue itself it
+    // runs fn at once instead of deadlocking.
+    void sync(const std::function<void()>& fn);
+
+    // A repeating timer on this queue: first after `firstDelay`, then every `interval` seconds
+    // (interval <= 0: once). Leeway is not modelled: Qt's precise timers are used throughout.
+    std::unique_ptr<QueueTimer> makeTimer(double firstDelay, double interval,
+                                          std::function<void()> handler);
+    // Calls onReadable on this queue whenever fd has data; onCancel runs once on this queue
+    // after cancel(), and is where the owner closes the descriptor.
+    std::unique_ptr<ReadSource> makeReadSource(int fd, std::function<void()> onReadable,
+                                               std::function<void()> onCancel);
+
+    // The object that lives on the queue's thread (context for Qt connections made there).
+    QObject* context() const { return m_context; }
+
+private:
+    QString m_label;
+    QThread m_thread;
+    QObject* m_context = nullptr; // lives on m_thread; deleted when the thread finishes
+};
+
+// A repeating timer on a SerialQueue. cancel() may be called from any thread: once it returns the
+// handler never starts again. Destroying the object cancels it.
+class QueueTimer {
+public:
+    ~QueueTimer();
+    void cancel();
+    bool isCancelled() const;
+
+private:
+    friend class SerialQueue;
+    struct State;
+    QueueTimer(SerialQueue& queue, std::shared_ptr<State> state);
+    SerialQueue& m_queue;
+    std::shared_ptr<State> m_state;
+};
+
+// A read source on a descriptor, delivered on a SerialQueue. cancel() may be called from any
+// thread (also from inside onReadable): no readable event is delivered after it, and onCancel
+// runs exactly once on the queue. Destroying the object cancels it.
+class ReadSource {
+public:
+    ~ReadSource();
+    void cancel();
+    bool isCancelled() const;
+
+private:
+    friend class SerialQueue;
+    struct State;
+    ReadSource(SerialQueue& queue, std::shared_ptr<State> state);
+    SerialQueue& m_queue;
+    std::shared_ptr<State> m_state;
+};
+
+// Main-thread hops. The owner is held weakly: once it is destroyed, queued work for it never runs.
+template <class T, class F>
+void onMain(QPointer<T> owner, F&& fn) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [owner = std::move(owner), fn = std::forward<F>(fn)]() mutable {
+            if (owner) fn();
+        },
+        Qt::QueuedConnection);
+}
+
+// Runs fn on the main thread `seconds` from now, unless the owner is gone by then.
+template <class T, class F>
+void onMainAfter(QPointer<T> owner, double seconds, F&& fn) {
+    const int ms = seconds <= 0 ? 0 : int(seconds * 1000.0 + 0.5);
+    onMain(owner, [owner, ms, fn = std::forward<F>(fn)]() mutable {
+        QTimer::singleShot(ms, Qt::PreciseTimer, owner.data(), std::move(fn));
+    });
+}
+
+} // namespace x32

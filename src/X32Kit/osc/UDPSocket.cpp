@@ -1,0 +1,140 @@
+#include "X32Kit/osc/UDPSocket.h"
+
+#include "X32Kit/osc/NetUtil.h"
+#include "X32Kit/osc/SerialQueue.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace x32 {
+
+namespace {
+constexpr int kReceiveBufferBytes = 1 << 20;
+constexpr size_t kDatagramBufferBytes = 65536;
+} // namespace
+
+QString SocketError::description() const {
+    return operation + QStringLiteral(" failed: ") + NetUtil::describe(code);
+}
+
+struct UDPSocket::State {
+    explicit State(int fd)
+        : fd(fd) {}
+    const int fd;
+    bool closed = false;
+    ReceiveHandler onReceive;
+};
+
+UDPSocket::OpenResult UDPSocket::open(bool broadcast, quint16 localPort, quint32 localAddress) {
+    // Close-on-exec keeps the descriptor out of processes the application launches (browsers).
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (fd < 0) return SocketError{errno, QStringLiteral("socket")};
+
+    // Option failures are not fatal: the socket still works, only less well under bursts.
+    if (broadcast) {
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    }
+    // Bursts of replies and meter blobs must not be dropped while the queue is busy.
+    const int receiveBuffer = kReceiveBufferBytes;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(localPort);
+    local.sin_addr.s_addr = htonl(localAddress);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return SocketError{code, QStringLiteral("bind")};
+    }
+
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+
+    return std::unique_ptr<UDPSocket>(new UDPSocket(fd));
+}
+
+UDPSocket::UDPSocket(int fd)
+    : m_state(std::make_shared<State>(fd)) {}
+
+UDPSocket::~UDPSocket() {
+    close();
+}
+
+int UDPSocket::fd() const {
+    return m_state->fd;
+}
+
+bool UDPSocket::isClosed() const {
+    return m_state->closed;
+}
+
+quint16 UDPSocket::localPort() const {
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (m_state->closed ||
+        ::getsockname(m_state->fd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return 0;
+    return ntohs(local.sin_port);
+}
+
+void UDPSocket::setOnReceive(ReceiveHandler handler) {
+    Q_ASSERT(!m_queue || m_queue->isCurrent());
+    if (!m_state->closed) m_state->onReceive = std::move(handler);
+}
+
+void UDPSocket::start(SerialQueue& queue) {
+    if (m_source || m_state->closed) return;
+    m_queue = &queue;
+    std::weak_ptr<State> weak = m_state;
+    auto onReadable = [weak] {
+        // Keeps the state alive for the whole drain, should a handler destroy the socket.
+        const auto state = weak.lock();
+        if (!state) return;
+        std::vector<char> buffer(kDatagramBufferBytes);
+        while (!state->closed) {
+            sockaddr_in from{};
+            socklen_t fromLength = sizeof from;
+            const ssize_t count = ::recvfrom(state->fd, buffer.data(), buffer.size(), 0,
+                                             reinterpret_cast<sockaddr*>(&from), &fromLength);
+            // Nothing more to read, an error, or an empty datagram: the source fires again
+            // for whatever is still queued.
+            if (count <= 0) return;
+            // Copied per datagram: the previous call may have replaced or cleared it.
+            const ReceiveHandler handler = state->onReceive;
+            if (handler) handler(QByteArray(buffer.data(), qsizetype(count)), from);
+        }
+    };
+    // Holds the number, not the socket: the socket may be gone when the cancel runs.
+    auto onCancel = [fd = m_state->fd] { ::close(fd); };
+    m_source = queue.makeReadSource(m_state->fd, std::move(onReadable), std::move(onCancel));
+}
+
+int UDPSocket::send(const QByteArray& datagram, const sockaddr_in& to) {
+    Q_ASSERT(!m_queue || m_queue->isCurrent());
+    if (m_state->closed) return EBADF;
+    const ssize_t sent = ::sendto(m_state->fd, datagram.constData(), size_t(datagram.size()), 0,
+                                  reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    return sent >= 0 ? 0 : errno;
+}
+
+void UDPSocket::close() {
+    if (m_state->closed) return;
+    Q_ASSERT(!m_queue || m_queue->isCurrent());
+    m_state->closed = true;
+    m_state->onReceive = nullptr;
+    if (m_source) {
+        m_source->cancel(); // its cancel handler closes the descriptor on the queue
+        m_source.reset();
+    } else {
+        ::close(m_state->fd);
+    }
+}
+
+} // namespace x32

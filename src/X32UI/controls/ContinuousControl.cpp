@@ -1,0 +1,92 @@
+#include "X32UI/controls/ContinuousControl.h"
+
+#include <QMouseEvent>
+#include <QPointer>
+
+namespace x32::ui {
+
+ContinuousControl::ContinuousControl(Behaviour behaviour, QWidget* parent)
+    : QWidget(parent)
+    , m_behaviour(behaviour)
+    , m_value(behaviour.defaultValue) {
+    setMouseTracking(true);
+    m_highlight.follow(this);
+}
+
+ContinuousControl::~ContinuousControl() {
+    HoverControlRouter::shared().endHover(hoverID());
+}
+
+void ContinuousControl::setValue(float value) {
+    if (value == m_value) return;
+    m_value = value;
+    valueChanged();
+    update();
+}
+
+void ContinuousControl::setHoverID(const HoverID& id) {
+    HoverControlRouter::shared().endHover(hoverID());
+    m_highlight.setID(id);
+    update();
+}
+
+HoverControlRouter::Target ContinuousControl::hoverTarget() {
+    // The router may keep the target of a trackpad gesture past this control's life, and the
+    // owner's read closure may reach into an owner that went with it.
+    const QPointer<ContinuousControl> self(this);
+    HoverControlRouter::Target target;
+    target.id = hoverID();
+    target.window = window()->windowHandle();
+    target.read = [self] {
+        if (!self) return 0.0f;
+        return self->m_read ? self->m_read() : self->m_value;
+    };
+    target.write = [self](float v) {
+        if (self) self->report(v);
+    };
+    target.travel = hoverTravel();
+    target.lineStep = m_behaviour.lineStep;
+    target.toggleMute = m_toggleMute;
+    return target;
+}
+
+void ContinuousControl::report(float value) const {
+    if (m_onChange) m_onChange(value);
+}
+
+void ContinuousControl::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pointerRect().contains(event->position()))
+        return QWidget::mousePressEvent(event);
+    m_drag.press(event->position());
+}
+
+void ContinuousControl::mouseMoveEvent(QMouseEvent* event) {
+    if (pointerRect().contains(event->position()))
+        HoverControlRouter::shared().hover(hoverTarget());
+    else if (!m_drag.isDragging())
+        HoverControlRouter::shared().endHover(hoverID());
+    const auto translation = m_drag.move(event->position());
+    if (!translation) return;
+    // The modifiers are read anew at every event: pressing one mid-drag makes only the rest fine.
+    const qreal factor = fineModifiers(event->modifiers()) ? m_behaviour.fineFactor : 1.0;
+    report(m_drag.change(alongAxis(*translation), m_value, dragLength(), factor));
+}
+
+void ContinuousControl::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) m_drag.release();
+}
+
+void ContinuousControl::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && pointerRect().contains(event->position()))
+        report(m_behaviour.defaultValue);
+}
+
+void ContinuousControl::leaveEvent(QEvent*) {
+    HoverControlRouter::shared().endHover(hoverID());
+}
+
+void ContinuousControl::hideEvent(QHideEvent*) {
+    HoverControlRouter::shared().endHover(hoverID());
+}
+
+} // namespace x32::ui

@@ -1,0 +1,122 @@
+#include "X32UI/controls/FaderControl.h"
+
+#include "X32Kit/model/X32Types.h"
+#include "X32UI/controls/FaderCap.h"
+#include "X32UI/controls/Theme.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace x32::ui {
+
+namespace {
+constexpr qreal tickStart = 15;
+constexpr qreal tickEnd = 22;
+constexpr qreal unityTickEnd = 25;
+constexpr qreal labelX = 7;
+constexpr qreal labelSize = 8;
+} // namespace
+
+const std::array<FaderControl::Mark, 11>& FaderControl::marks() {
+    static const std::array<Mark, 11> list{{
+        {10, u"+10"},
+        {5, u"+5"},
+        {0, u"0"},
+        {-5, u"5"},
+        {-10, u"10"},
+        {-20, u"20"},
+        {-30, u"30"},
+        {-40, u"40"},
+        {-50, u"50"},
+        {-60, u"60"},
+        {-std::numeric_limits<float>::infinity(), u"\u221E"},
+    }};
+    return list;
+}
+
+qreal FaderControl::Geometry::travel() const {
+    return std::max<qreal>(1, m_height - capHeight);
+}
+
+qreal FaderControl::Geometry::valueToY(float value) const {
+    const float v = std::clamp(value, 0.0f, 1.0f);
+    return (1 - qreal(v)) * travel() + capHeight / 2;
+}
+
+float FaderControl::Geometry::yToValue(qreal y) const {
+    return float(std::clamp<qreal>(1 - (y - capHeight / 2) / travel(), 0, 1));
+}
+
+qreal FaderControl::Geometry::markY(float dB) const {
+    return valueToY(X32Level::fader(dB));
+}
+
+QRectF FaderControl::Geometry::capRect(float value) const {
+    return {trackX - capWidth / 2, valueToY(value) - capHeight / 2, capWidth, capHeight};
+}
+
+QRectF FaderControl::Geometry::trackRect() const {
+    return {trackX - 2, capHeight / 2 - 2, 4, travel() + 4};
+}
+
+void FaderControl::Geometry::paint(QPainter& painter, float value,
+                                   const std::optional<QColor>& tint) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QFont regular = Theme::font(labelSize, QFont::Normal, painter.device());
+    const QFont bold = Theme::font(labelSize, QFont::Bold, painter.device());
+    for (const Mark& mark : marks()) {
+        const bool unity = mark.dB == 0;
+        const qreal y = markY(mark.dB);
+        // A 1-px line centred on y, snapped to a pixel row so it stays crisp at 1x.
+        const qreal row = std::round(y - 0.5);
+        painter.fillRect(QRectF(tickStart, row, (unity ? unityTickEnd : tickEnd) - tickStart, 1),
+                         Theme::grey(1, unity ? 0.7 : 0.3));
+        painter.setFont(unity ? bold : regular);
+        painter.setPen(Theme::grey(1, unity ? 0.85 : 0.45));
+        const QRectF box(labelX - 20, y - 10, 40, 20);
+        painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, QString::fromUtf16(mark.label));
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Theme::grey(0, 0.75));
+    painter.drawRoundedRect(trackRect(), 2, 2);
+    painter.restore();
+    // Whole pixels keep the cap's grip lines crisp at 1x.
+    QRectF cap = capRect(value);
+    cap.moveTop(std::round(cap.top()));
+    FaderCap(tint).paint(painter, cap);
+}
+
+FaderControl::FaderControl(QWidget* parent)
+    : ContinuousControl({defaultValue, fineFactor, lineStep}, parent) {
+    setFixedWidth(faderWidth);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+}
+
+void FaderControl::setTint(std::optional<QColor> tint) {
+    if (tint == m_tint) return;
+    m_tint = std::move(tint);
+    update();
+}
+
+QSize FaderControl::sizeHint() const {
+    return {faderWidth, 226};
+}
+QSize FaderControl::minimumSizeHint() const {
+    return {faderWidth, int(capHeight) + 1};
+}
+
+void FaderControl::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    highlight().paint(painter, rect());
+    faderGeometry().paint(painter, value(), m_tint);
+}
+
+void FaderControl::showEvent(QShowEvent*) {
+    HoverControlRouter::shared().installIfNeeded();
+}
+
+} // namespace x32::ui

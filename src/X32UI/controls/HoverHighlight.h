@@ -1,0 +1,33 @@
+#pragma once
+
+#include "X32UI/controls/HoverControlRouter.h"
+
+#include <QRectF>
+
+class QPainter;
+class QWidget;
+
+namespace x32::ui {
+
+// The soft light behind a fader or pan while it is the router's hovered control.
+class HoverHighlight {
+public:
+    explicit HoverHighlight(HoverID id = {})
+        : m_id(std::move(id)) {}
+
+    const HoverID& id() const { return m_id; }
+    void setID(HoverID id) { m_id = std::move(id); }
+    bool isLit() const { return HoverControlRouter::shared().isHovered(m_id); }
+
+    // Fills `rect` while lit; draws nothing otherwise.
+    void paint(QPainter& painter, const QRectF& rect) const;
+    static void paintLit(QPainter& painter, const QRectF& rect);
+
+    // Repaints `widget` whenever this highlight turns on or off.
+    void follow(QWidget* widget) const;
+
+private:
+    HoverID m_id;
+};
+
+} // namespace x32::ui

@@ -1,0 +1,194 @@
+#include "X32UI/controls/MeterView.h"
+
+#include "X32Kit/model/MeterLevel.h"
+#include "X32UI/controls/Theme.h"
+
+#include <QImage>
+#include <QLinearGradient>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace x32::ui {
+
+namespace {
+
+constexpr qreal cornerRadius = 1;
+
+const QColor& clipColor() {
+    static const QColor c = QColor::fromRgbF(0.93f, 0.22f, 0.20f);
+    return c;
+}
+
+// A meter's two looks, each drawn once into an image that every meter of the same size, clip state
+// and backdrop shares (a mixer screen has a handful of kinds): the frame (lamp and empty bars) and
+// the same frame with the bars full of the colour scale. A repaint copies rows from them: above
+// the level from the frame, below it from the full one. On a backdrop the images are opaque and
+// copying them is a plain row copy.
+QImage meterImage(QSize size, bool stereo, bool clip, bool full, qreal dpr,
+                  const std::optional<QColor>& backdrop) {
+    struct Key {
+        int w, h, dpr;
+        bool stereo, clip, full;
+        QRgb backdrop;
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        Key key;
+        QImage image;
+    };
+    // Images, not pixmaps: they may outlive the application object.
+    static std::vector<Entry> cache;
+    const Key key{size.width(),
+                  size.height(),
+                  int(dpr * 100),
+                  stereo,
+                  clip,
+                  full,
+                  backdrop ? backdrop->rgba() : 0};
+    for (const Entry& e : cache)
+        if (e.key == key) return e.image;
+    if (cache.size() >= 32) cache.clear();
+
+    QImage image(size * dpr, backdrop ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(backdrop ? *backdrop : QColor(Qt::transparent));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const MeterView::Geometry g(size, stereo);
+    p.setBrush(clip ? clipColor() : Theme::grey(1, 0.08));
+    p.drawRoundedRect(g.lampRect(), cornerRadius, cornerRadius);
+    p.setBrush(Theme::grey(0, 0.6));
+    for (int i = 0; i < g.barCount(); ++i)
+        p.drawRoundedRect(g.barRect(i), cornerRadius, cornerRadius);
+    if (full && g.barHeight() > 0) {
+        // The scale spans the whole bar, green at the bottom to red at the top.
+        QLinearGradient scale(0, size.height(), 0, size.height() - g.barHeight());
+        for (const MeterView::Stop& s : MeterView::gradientStops())
+            scale.setColorAt(s.position, QColor::fromRgbF(s.r, s.g, s.b));
+        for (int i = 0; i < g.barCount(); ++i)
+            p.fillRect(g.barRect(i), scale);
+    }
+    p.end();
+    cache.push_back({key, image});
+    return image;
+}
+
+} // namespace
+
+const std::array<MeterView::Stop, 5>& MeterView::gradientStops() {
+    static const std::array<Stop, 5> stops{{
+        {0.00f, 0.15f, 0.75f, 0.30f},
+        {0.68f, 0.30f, 0.90f, 0.35f},
+        {0.72f, 0.98f, 0.85f, 0.20f},
+        {0.90f, 1.00f, 0.60f, 0.10f},
+        {0.97f, 1.00f, 0.20f, 0.15f},
+    }};
+    return stops;
+}
+
+MeterView::Geometry::Geometry(QSizeF size, bool stereo)
+    : m_size(size)
+    , m_bars(stereo ? 2 : 1)
+    , m_barWidth(stereo ? (size.width() - 1) / 2 : size.width())
+    , m_barHeight(std::max<qreal>(0, size.height() - lampHeight - lampGap)) {}
+
+QRectF MeterView::Geometry::lampRect() const {
+    return {0, 0, m_size.width(), lampHeight};
+}
+
+QRectF MeterView::Geometry::barRect(int bar) const {
+    return {bar * (m_barWidth + 1), m_size.height() - m_barHeight, m_barWidth, m_barHeight};
+}
+
+QRectF MeterView::Geometry::fillRect(int bar, float level) const {
+    const qreal h = qreal(std::clamp(level, 0.0f, 1.0f)) * m_barHeight;
+    return {bar * (m_barWidth + 1), m_size.height() - h, m_barWidth, h};
+}
+
+std::optional<QRectF> MeterView::Geometry::peakRect(int bar, float peak) const {
+    if (!(peak > 0.01f)) return std::nullopt;
+    const qreal y = m_size.height() - qreal(std::min(peak, 1.0f)) * m_barHeight;
+    return QRectF(bar * (m_barWidth + 1), y - peakThickness / 2, m_barWidth, peakThickness);
+}
+
+MeterView::MeterView(MeterLevel* meter, QWidget* parent)
+    : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    bind(meter);
+}
+
+void MeterView::setBackdrop(std::optional<QColor> backdrop) {
+    if (backdrop == m_backdrop) return;
+    m_backdrop = backdrop;
+    setAttribute(Qt::WA_OpaquePaintEvent, backdrop.has_value());
+    update();
+}
+
+void MeterView::bind(MeterLevel* meter) {
+    if (meter == m_meter) return;
+    if (m_meter) disconnect(m_meter, nullptr, this, nullptr);
+    m_meter = meter;
+    if (meter) {
+        // update() coalesces: the changes of one meter frame cost one repaint of this widget,
+        // in the next turn of the event loop.
+        const auto refresh = [this] { update(); };
+        connect(meter, &MeterLevel::levelChanged, this, refresh);
+        connect(meter, &MeterLevel::peakChanged, this, refresh);
+        connect(meter, &MeterLevel::levelRChanged, this, refresh);
+        connect(meter, &MeterLevel::peakRChanged, this, refresh);
+        connect(meter, &MeterLevel::clipChanged, this, refresh);
+    }
+    update();
+}
+
+MeterView::Geometry MeterView::meterGeometry() const {
+    return Geometry(size(), m_meter && m_meter->isStereo());
+}
+
+QSize MeterView::sizeHint() const {
+    return {m_meter && m_meter->isStereo() ? 11 : 6, 200};
+}
+
+void MeterView::paintEvent(QPaintEvent*) {
+    if (!m_meter) return;
+    const MeterLevel& m = *m_meter;
+    const Geometry g = meterGeometry();
+    const qreal dpr = devicePixelRatioF();
+    const QImage frame = meterImage(size(), m.isStereo(), m.clip(), false, dpr, m_backdrop);
+    QPainter p(this);
+    // Whole device pixels keep the copies plain row copies.
+    auto snap = [dpr](qreal y) { return std::round(y * dpr) / dpr; };
+    auto copy = [&](const QImage& from, const QRectF& r) {
+        if (r.isEmpty()) return;
+        p.drawImage(r, from, QRectF(r.topLeft() * dpr, r.size() * dpr));
+    };
+    const float levels[2] = {m.level(), m.levelR()};
+    const float peaks[2] = {m.peak(), m.peakR()};
+    qreal emptyBottom = g.barRect(0).top();
+    for (int i = 0; i < g.barCount(); ++i)
+        emptyBottom = std::max(emptyBottom, snap(g.fillRect(i, levels[i]).top()));
+    copy(frame, QRectF(0, 0, width(), emptyBottom));
+    if (g.barHeight() > 0) {
+        const QImage full = meterImage(size(), m.isStereo(), m.clip(), true, dpr, m_backdrop);
+        for (int i = 0; i < g.barCount(); ++i) {
+            const QRectF bar = g.barRect(i);
+            const qreal top = snap(g.fillRect(i, levels[i]).top());
+            // Between the bars (stereo) and above this bar's level the frame shows.
+            copy(frame, QRectF(bar.left(), emptyBottom, bar.width(), top - emptyBottom));
+            copy(full, QRectF(bar.left(), top, bar.width(), height() - top));
+        }
+        if (g.barCount() == 2)
+            copy(frame, QRectF(g.barWidth(), emptyBottom, 1, height() - emptyBottom));
+    }
+    const QColor peakColor = Theme::grey(1, 0.85);
+    for (int i = 0; i < g.barCount(); ++i)
+        if (const auto peak = g.peakRect(i, peaks[i])) p.fillRect(*peak, peakColor);
+}
+
+} // namespace x32::ui

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "X32Kit/model/MeterLevel.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+namespace x32::ui {
+
+// The level meter beside a strip's fader: one bar (two for a stereo meter) of the colour scale
+// shown up to the level, a peak line each and a clip lamp on top. It never takes the pointer:
+// clicks, drags and hovering reach what lies beneath.
+//
+// Meter data arrive many times a second for every strip on screen. A burst of changes to the
+// bound meter costs one repaint of this widget, in the next turn of the event loop, which copies
+// rows from two cached images. Given its backdrop the meter is opaque, and a repaint draws this
+// meter alone.
+class MeterView : public QWidget {
+    Q_OBJECT
+public:
+    struct Stop {
+        float position; // meter position 0…1 (−60…0 dBFS)
+        float r, g, b;
+    };
+    // The colour scale, green at the bottom to red at the top.
+    static const std::array<Stop, 5>& gradientStops();
+    static constexpr qreal lampHeight = 4;
+    static constexpr qreal lampGap = 2;
+    static constexpr qreal peakThickness = 1.5;
+
+    // Layout of a meter of a given size, in widget coordinates (y grows downwards).
+    class Geometry {
+    public:
+        Geometry(QSizeF size, bool stereo);
+        int barCount() const { return m_bars; }
+        qreal barWidth() const { return m_barWidth; }
+        qreal barHeight() const { return m_barHeight; }
+        // The top 4 px.
+        QRectF lampRect() const;
+        QRectF barRect(int bar) const;
+        // The part of the scale shown, from the bottom of the bar up to the level.
+        QRectF fillRect(int bar, float level) const;
+        // Absent when the peak is 0.01 or less.
+        std::optional<QRectF> peakRect(int bar, float peak) const;
+
+    private:
+        QSizeF m_size;
+        int m_bars;
+        qreal m_barWidth;
+        qreal m_barHeight;
+    };
+
+    explicit MeterView(MeterLevel* meter = nullptr, QWidget* parent = nullptr);
+
+    // Attaches a meter; binding the meter already bound changes nothing.
+    void bind(MeterLevel* meter);
+    MeterLevel* meter() const { return m_meter; }
+
+    // The flat colour the meter stands on. Given, the meter paints it itself and is opaque, so a
+    // repaint draws this meter alone; absent (the default), what lies beneath is repainted first.
+    void setBackdrop(std::optional<QColor> backdrop);
+    const std::optional<QColor>& backdrop() const { return m_backdrop; }
+
+    Geometry meterGeometry() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPointer<MeterLevel> m_meter;
+    std::optional<QColor> m_backdrop;
+};
+
+} // namespace x32::ui

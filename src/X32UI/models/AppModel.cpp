@@ -1,0 +1,348 @@
+#include "X32UI/models/AppModel.h"
+
+#include "X32Kit/console/X32Console.h"
+#include "X32Kit/console/X32Discovery.h"
+#include "X32Kit/osc/OSC.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace x32::ui {
+
+namespace {
+
+const QString kId = QStringLiteral("id");
+const QString kName = QStringLiteral("name");
+const QString kHost = QStringLiteral("host");
+const QString kPort = QStringLiteral("port");
+const QString kLinked = QStringLiteral("linked");
+const QString kAutoConnect = QStringLiteral("autoConnect");
+
+void appendJsonString(QString& out, const QString& text) {
+    out += u'"';
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'"':
+            out += QStringLiteral("\\\"");
+            break;
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            break;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            break;
+        case u'\b':
+            out += QStringLiteral("\\b");
+            break;
+        case u'\f':
+            out += QStringLiteral("\\f");
+            break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    out += u'"';
+}
+
+// Only the standard 36-character form counts as an id; QUuid alone would also take braces.
+std::optional<QUuid> uuidFromText(const QString& text) {
+    static const QRegularExpression form(QStringLiteral(
+        "^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+    if (!form.match(text).hasMatch()) return std::nullopt;
+    return QUuid::fromString(text);
+}
+
+std::optional<quint16> portFromJson(const QJsonValue& value) {
+    if (!value.isDouble()) return std::nullopt;
+    const double number = value.toDouble();
+    if (!(number >= 0 && number <= 65535) || std::floor(number) != number) return std::nullopt;
+    return quint16(number);
+}
+
+} // namespace
+
+// One console's debounced save: its five saved properties restart the timer; it saves when the
+// timer runs out. Destroying it cancels a save still waiting.
+struct AppModel::SaveSubscription {
+    QTimer timer;
+    std::vector<QMetaObject::Connection> connections;
+
+    ~SaveSubscription() {
+        for (const QMetaObject::Connection& connection : connections)
+            QObject::disconnect(connection);
+    }
+};
+
+AppModel::AppModel(bool persist, QObject* parent)
+    : QObject(parent)
+    , m_discovery(std::make_unique<X32Discovery>())
+    , m_persist(persist) {
+    assertMain();
+    if (m_persist) load();
+    m_selection = m_consoles.empty() ? std::nullopt : std::optional(m_consoles.front()->id());
+    for (const auto& console : m_consoles)
+        if (console->autoConnect()) console->connect();
+    // The connection goes with this object, so a released model hears nothing.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                     &AppModel::stopPartiesBeforeQuit);
+}
+
+AppModel::~AppModel() {
+    m_observers.clear();
+    for (const auto& console : m_consoles)
+        console->setOnUserChange({});
+}
+
+void AppModel::assertMain() const {
+    Q_ASSERT(QThread::currentThread() == thread());
+}
+
+QList<X32Console*> AppModel::consoles() const {
+    QList<X32Console*> list;
+    list.reserve(qsizetype(m_consoles.size()));
+    for (const auto& console : m_consoles)
+        list.append(console.get());
+    return list;
+}
+
+void AppModel::setSelection(const std::optional<QUuid>& id) {
+    assertMain();
+    m_selection = id;
+    emit selectionChanged();
+    emit changed();
+}
+
+void AppModel::setShowAddSheet(bool show) {
+    assertMain();
+    m_showAddSheet = show;
+    emit showAddSheetChanged();
+    emit changed();
+}
+
+// MARK: the saved list
+
+QByteArray AppModel::encode(const std::vector<Saved>& records) {
+    QString text = QStringLiteral("[");
+    for (const Saved& record : records) {
+        if (text.size() > 1) text += u',';
+        text += QStringLiteral("{\"id\":");
+        appendJsonString(text, record.id.toString(QUuid::WithoutBraces).toUpper());
+        text += QStringLiteral(",\"name\":");
+        appendJsonString(text, record.name);
+        text += QStringLiteral(",\"host\":");
+        appendJsonString(text, record.host);
+        text += QStringLiteral(",\"port\":") + QString::number(record.port);
+        text += QStringLiteral(",\"linked\":") + QLatin1String(record.linked ? "true" : "false");
+        text += QStringLiteral(",\"autoConnect\":") +
+                QLatin1String(record.autoConnect ? "true" : "false");
+        text += u'}';
+    }
+    text += u']';
+    return text.toUtf8();
+}
+
+std::optional<std::vector<AppModel::Saved>> AppModel::decode(const QByteArray& bytes) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) return std::nullopt;
+    std::vector<Saved> records;
+    for (const QJsonValue& element : document.array()) {
+        if (!element.isObject()) return std::nullopt;
+        const QJsonObject object = element.toObject();
+        const QJsonValue id = object.value(kId);
+        const QJsonValue name = object.value(kName);
+        const QJsonValue host = object.value(kHost);
+        const QJsonValue linked = object.value(kLinked);
+        const QJsonValue autoConnect = object.value(kAutoConnect);
+        const std::optional<QUuid> uuid =
+            id.isString() ? uuidFromText(id.toString()) : std::nullopt;
+        const std::optional<quint16> port = portFromJson(object.value(kPort));
+        if (!uuid || !name.isString() || !host.isString() || !port || !linked.isBool() ||
+            !autoConnect.isBool())
+            return std::nullopt;
+        records.push_back(Saved{*uuid, name.toString(), host.toString(), *port, linked.toBool(),
+                                autoConnect.toBool()});
+    }
+    return records;
+}
+
+void AppModel::load() {
+    const QVariant stored = QSettings().value(defaultsKey());
+    if (stored.typeId() != QMetaType::QByteArray) return;
+    // A value that does not decode stays stored, untouched, until the next save replaces it.
+    const std::optional<std::vector<Saved>> records = decode(stored.toByteArray());
+    if (!records) return;
+    for (const Saved& record : *records) {
+        m_consoles.push_back(std::make_unique<X32Console>(
+            record.id, record.name, record.host, record.port, record.linked, record.autoConnect));
+        wire(*m_consoles.back());
+    }
+}
+
+void AppModel::save() {
+    assertMain();
+    if (!m_persist) return;
+    std::vector<Saved> records;
+    records.reserve(m_consoles.size());
+    for (const auto& console : m_consoles)
+        records.push_back(Saved{console->id(), console->displayName(), console->host(),
+                                console->port(), console->isLinked(), console->autoConnect()});
+    QSettings().setValue(defaultsKey(), encode(records));
+}
+
+void AppModel::wire(X32Console& console) {
+    QPointer<AppModel> self(this);
+    console.setOnUserChange([self](X32Console& from, const OSCMessage& message) {
+        if (self) self->propagate(from, message);
+    });
+
+    auto subscription = std::make_unique<SaveSubscription>();
+    QTimer& timer = subscription->timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(saveDelayMs);
+    QObject::connect(&timer, &QTimer::timeout, this, [this] {
+        emit changed();
+        save();
+    });
+    // Every assignment counts, also one that leaves the value as it was.
+    for (void (X32Console::*edited)() :
+         {&X32Console::displayNameChanged, &X32Console::hostChanged, &X32Console::portChanged,
+          &X32Console::isLinkedChanged, &X32Console::autoConnectChanged})
+        subscription->connections.push_back(
+            QObject::connect(&console, edited, &timer, [&timer] { timer.start(); }));
+    m_observers[console.id()] = std::move(subscription);
+}
+
+// MARK: the list
+
+X32Console& AppModel::addConsole(const QString& name, const QString& host, quint16 port,
+                                 bool connect) {
+    assertMain();
+    auto created = std::make_unique<X32Console>(QUuid::createUuid(), name.isEmpty() ? host : name,
+                                                host, port, false, connect);
+    X32Console& console = *created;
+    m_consoles.push_back(std::move(created));
+    wire(console);
+    emit consolesChanged();
+    emit changed();
+    if (connect) console.connect();
+    setSelection(console.id());
+    save();
+    return console;
+}
+
+void AppModel::remove(X32Console& console) {
+    assertMain();
+    console.disconnect();
+    console.setOnUserChange({});
+    const QUuid id = console.id();
+    // By id, as wiring replaced any earlier subscription under the same id.
+    m_observers.erase(id);
+    std::unique_ptr<X32Console> removed;
+    for (auto it = m_consoles.begin(); it != m_consoles.end(); ++it) {
+        if (it->get() == &console) {
+            removed = std::move(*it);
+            m_consoles.erase(it);
+            break;
+        }
+    }
+    emit consolesChanged();
+    emit changed();
+    if (m_selection == id)
+        setSelection(m_consoles.empty() ? std::nullopt : std::optional(m_consoles.front()->id()));
+    save();
+}
+
+X32Console* AppModel::console(const std::optional<QUuid>& id) const {
+    if (!id) return nullptr;
+    for (const auto& console : m_consoles)
+        if (console->id() == *id) return console.get();
+    return nullptr;
+}
+
+bool AppModel::isKnown(const DiscoveredConsole& found) const {
+    return std::any_of(m_consoles.cbegin(), m_consoles.cend(), [&](const auto& console) {
+        return console->host() == found.ip && console->port() == found.port;
+    });
+}
+
+// MARK: connections, links and parties
+
+void AppModel::connect(X32Console& console) {
+    assertMain();
+    console.setAutoConnect(true);
+    console.connect();
+}
+
+void AppModel::disconnect(X32Console& console) {
+    assertMain();
+    console.setAutoConnect(false);
+    console.disconnect();
+}
+
+void AppModel::connectAll() {
+    for (const auto& console : m_consoles)
+        connect(*console);
+}
+
+void AppModel::disconnectAll() {
+    for (const auto& console : m_consoles)
+        disconnect(*console);
+}
+
+int AppModel::linkedCount() const {
+    return int(std::count_if(m_consoles.cbegin(), m_consoles.cend(),
+                             [](const auto& console) { return console->isLinked(); }));
+}
+
+void AppModel::propagate(X32Console& from, const OSCMessage& message) {
+    if (!from.isLinked()) return;
+    for (const auto& console : m_consoles)
+        if (console.get() != &from && console->isLinked()) console->applyLinked(message);
+}
+
+void AppModel::setParty(std::optional<PartyMode> mode, X32Console& console) {
+    assertMain();
+    std::vector<X32Console*> targets;
+    if (console.isLinked()) {
+        for (const auto& each : m_consoles)
+            if (each->isLinked()) targets.push_back(each.get());
+    } else {
+        targets.push_back(&console);
+    }
+    for (X32Console* target : targets) {
+        if (mode)
+            target->startParty(*mode);
+        else
+            target->stopParty();
+    }
+}
+
+void AppModel::stopPartiesBeforeQuit() {
+    // Nothing is saved here: an edit whose save is still waiting is lost with the process.
+    for (const auto& console : m_consoles)
+        console->stopPartyBeforeQuit();
+}
+
+} // namespace x32::ui

@@ -1,0 +1,285 @@
+// Writes, confirmations, synchronisation and polling against the console simulator, judged by
+// what reaches the simulator's socket.
+#include "ConsoleRig.h"
+#include "X32Kit/console/X32Console.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace x32;
+using x32::test::spin;
+using x32::test::waitUntil;
+
+namespace {
+
+using Fixture = x32::test::ConsoleRig;
+
+// The console stays connected through a silence of several seconds, so that writes and queries
+// to a silent simulator can be counted.
+X32Console::Timing outboundTiming() {
+    X32Console::Timing t = Fixture::fastTiming();
+    t.silenceOnline = 5.0;
+    return t;
+}
+
+const QString kFader1 = QStringLiteral("/ch/01/mix/fader");
+const QString kGateThr1 = QStringLiteral("/ch/01/gate/thr"); // routed, but polled only once loaded
+
+} // namespace
+
+TEST(X32ConsoleOutbound, ContinuousValuesCoalescePerAddress) {
+    Fixture f(outboundTiming());
+    f.connectAndSync();
+    StripState& ch1 = *f.console->channels()[0];
+    f.sim.clearReceived();
+    f.console->setFader(ch1, 0.2f);
+    f.console->setFader(ch1, 0.3f);
+    f.console->setFader(ch1, 0.4f);
+    f.console->setOn(*f.console->channels()[1], false); // another address: leaves at once
+    ASSERT_TRUE(waitUntil([&] { return !f.writes(kFader1).empty(); }));
+    spin(60);
+    const auto faders = f.writes(kFader1);
+    ASSERT_EQ(faders.size(), 1u);
+    EXPECT_EQ(faders[0].message.arguments.front(), OSCArgument(0.4f));
+    const auto ons = f.writes(QStringLiteral("/ch/02/mix/on"));
+    ASSERT_EQ(ons.size(), 1u);
+    EXPECT_LT(ons[0].time, faders[0].time);
+    EXPECT_NEAR(*f.sim.value(kFader1)->floatValue(), 0.4f, 1e-3); // on the console's steps
+}
+
+TEST(X32ConsoleOutbound, ImmediateWriteSupersedesPendingValue) {
+    Fixture f(outboundTiming());
+    f.connectAndSync();
+    f.sim.clearReceived();
+    f.console->setFader(*f.console->channels()[0], 0.3f);
+    f.console->sendRaw(OSCMessage(kFader1, {OSCArgument(0.9f)}));
+    spin(100);
+    const auto faders = f.writes(kFader1);
+    ASSERT_EQ(faders.size(), 1u);
+    EXPECT_EQ(faders[0].message.arguments.front(), OSCArgument(0.9f));
+}
+
+TEST(X32ConsoleOutbound, ReconnectInsideTheWindowSendsNothing) {
+    Fixture f(outboundTiming());
+    f.connectAndSync();
+    f.sim.clearReceived();
+    f.console->setFader(*f.console->channels()[0], 0.3f);
+    f.console->connect();
+    ASSERT_TRUE(waitUntil([&] { return f.console->state().isOnline(); }));
+    spin(100);
+    EXPECT_TRUE(f.writes(kFader1).empty());
+}
+
+TEST(X32ConsoleOutbound, UnansweredWriteIsAskedFiveTimesThenDropped) {
+    Fixture f(outboundTiming());
+    f.connectAndSync();
+    StripState& ch1 = *f.console->channels()[0];
+    f.setSilent(true);
+    f.sim.clearReceived();
+    f.console->setProcessing(ch1, Processing::gateThreshold(), 0.5f);
+    // The first query after 0.08 s, then every 0.1 s: five in about 0.5 s, then no more.
+    EXPECT_TRUE(waitUntil([&] { return f.queries(kGateThr1) >= 5; }, 3000));
+    spin(400);
+    EXPECT_EQ(f.writes(kGateThr1).size(), 1u);
+    EXPECT_EQ(f.queries(kGateThr1), 5);
+    EXPECT_EQ(f.console->lastError(), std::nullopt);
+    EXPECT_TRUE(f.console->state().isOnline());
+}
+
+TEST(X32ConsoleOutbound, DisagreeingConsoleGetsTheValueAgainThenWins) {
+    // The console's final answer comes about 0.1 s after the last resend here; the echo window
+    // must be shorter to let it through (with the real timings it comes after 0.8 s).
+    X32Console::Timing t = outboundTiming();
+    t.echoWindow = 0.05;
+    Fixture f(t);
+    f.connectAndSync();
+    StripState& ch1 = *f.console->channels()[0];
+    SimFaults faults;
+    faults.disagree = {kGateThr1};
+    f.sim.setFaults(faults);
+    const float consoleValue = *f.sim.value(kGateThr1)->floatValue();
+    f.sim.clearReceived();
+    f.log.clear();
+    f.console->setProcessing(ch1, Processing::gateThreshold(), 0.5f);
+    EXPECT_EQ(ch1.processing().value(Processing::gateThreshold()), 0.5f);
+    // The written value goes out again after each contradiction, three times; the fourth
+    // contradiction is accepted.
+    ASSERT_TRUE(waitUntil(
+        [&] { return ch1.processing().value(Processing::gateThreshold()) == consoleValue; }, 3000));
+    EXPECT_EQ(f.writes(kGateThr1).size(), 4u);
+    EXPECT_EQ(f.log.filter(QStringLiteral("resend ")).size(), 3);
+    EXPECT_EQ(f.log.filter(QStringLiteral("resend ")).front(),
+              QStringLiteral("resend /ch/01/gate/thr ,f 0.5000"));
+}
+
+TEST(X32ConsoleOutbound, RepliesAreComparedWithTheWrittenValue) {
+    struct Row {
+        const char* name;
+        OSCMessage written;
+        OSCArgument contradicts;
+        OSCArgument agrees;
+    };
+    const std::vector<Row> rows = {
+        {"int", OSCMessage(QStringLiteral("/ch/01/gate/on"), {OSCArgument(std::int32_t(1))}),
+         OSCArgument(1.6f), OSCArgument(1.2f)},
+        {"float", OSCMessage(kGateThr1, {OSCArgument(0.5f)}), OSCArgument(0.52f),
+         OSCArgument(0.5055f)},
+        {"string",
+         OSCMessage(QStringLiteral("/-show/showfile/scene/007/name"),
+                    {OSCArgument(QStringLiteral("Kick"))}),
+         OSCArgument(QStringLiteral("kick")), OSCArgument(QStringLiteral("Kick"))},
+    };
+    // Addresses that polling does not ask, so every query seen is the confirmation's.
+    Fixture f(outboundTiming());
+    f.connectAndSync();
+    f.setSilent(true); // replies are handed in below, once the written value has been asked for
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString& address = row.written.address;
+        f.sim.clearReceived();
+        f.log.clear();
+        f.console->sendRaw(row.written);
+        ASSERT_TRUE(waitUntil([&] { return f.queries(address) >= 1; }));
+        f.console->handle(OSCMessage(address, {row.contradicts}));
+        EXPECT_EQ(f.log.filter(QStringLiteral("resend ")).size(), 1);
+        ASSERT_TRUE(waitUntil([&] { return f.writes(address).size() == 2u; }));
+        ASSERT_TRUE(waitUntil([&] { return f.queries(address) >= 2; }));
+        f.console->handle(OSCMessage(address, {row.agrees}));
+        // Confirmed: a later contradiction is no longer answered.
+        f.console->handle(OSCMessage(address, {row.contradicts}));
+        EXPECT_EQ(f.log.filter(QStringLiteral("resend ")).size(), 1);
+    }
+}
+
+TEST(X32ConsoleOutbound, FreshConnectionSynchronisesEverythingPaced) {
+    Fixture f(outboundTiming());
+    ASSERT_TRUE(
+        f.sim.setValue(QStringLiteral("/ch/12/config/name"), OSCArgument(QStringLiteral("Sax"))));
+    ASSERT_TRUE(f.sim.setValue(QStringLiteral("/bus/03/mix/fader"), OSCArgument(0.25f)));
+    ASSERT_TRUE(f.sim.setValue(QStringLiteral("/config/mute/4"), OSCArgument(std::int32_t(1))));
+    f.console->connect();
+    ASSERT_TRUE(waitUntil([&] { return f.console->isSyncing(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !f.console->isSyncing(); }, 5000));
+
+    // The queries of the synchronisation: 473, no more than 8 per 12 ms.
+    std::vector<double> times;
+    for (const auto& r : f.sim.receivedMessages())
+        if (r.message.arguments.empty() && r.message.address != u"/xinfo" &&
+            r.message.address != u"/info" && r.message.address != u"/xremote")
+            times.push_back(r.time);
+    ASSERT_GE(times.size(), 473u);
+    EXPECT_GE(times[472] - times[0], 59 * 0.012 * 0.9);
+
+    for (StripState* s : f.console->allStrips()) {
+        SCOPED_TRACE(s->id().toStdString());
+        const StripPaths& p = s->paths();
+        EXPECT_EQ(f.sim.value(p.name)->stringValue(), s->name());
+        EXPECT_EQ(f.sim.value(p.color)->intValue(), s->color());
+        EXPECT_EQ(f.sim.value(p.fader)->floatValue(), s->fader());
+        EXPECT_EQ(f.sim.value(p.on)->intValue(), s->on() ? 1 : 0);
+        EXPECT_EQ(f.sim.value(p.solo)->intValue(), s->solo() ? 1 : 0);
+        if (hasPan(s->kind())) {
+            EXPECT_EQ(f.sim.value(p.pan)->floatValue(), s->pan());
+        }
+    }
+    EXPECT_EQ(f.console->channels()[11]->name(), QStringLiteral("Sax"));
+    EXPECT_NEAR(f.console->buses()[2]->fader(), 0.25f, 1e-3);
+    for (int g = 1; g <= 6; ++g)
+        EXPECT_EQ(f.console->muteGroups()[g - 1],
+                  f.sim.value(QStringLiteral("/config/mute/%1").arg(g))->intValue() == 1);
+    const auto scene = f.sim.value(QStringLiteral("/-show/prepos/current"))->intValue();
+    EXPECT_EQ(f.console->currentScene(),
+              *scene >= 0 ? std::optional<int>(int(*scene)) : std::nullopt);
+}
+
+TEST(X32ConsoleOutbound, UnansweredQueriesAreAskedSixTimesThenGivenUp) {
+    X32Console::Timing t = outboundTiming();
+    t.retrySlack = 0.05;
+    Fixture f(t);
+    f.connectAndSync();
+    f.setSilent(true);
+    f.sim.clearReceived();
+    f.log.clear();
+    f.console->loadSceneNames();
+    EXPECT_TRUE(f.console->isSyncing());
+    ASSERT_TRUE(waitUntil([&] { return !f.console->isSyncing(); }, 4000));
+    EXPECT_EQ(f.queries(QStringLiteral("/-show/showfile/scene/042/name")), 6);
+    EXPECT_EQ(f.queries(QStringLiteral("/-show/prepos/current")), 6);
+    const QStringList gaveUp = f.log.filter(QStringLiteral("sync: "));
+    ASSERT_EQ(gaveUp.size(), 1);
+    EXPECT_EQ(gaveUp.front(),
+              QStringLiteral("sync: no reply for 101 address(es), e.g. /-show/prepos/current, "
+                             "/-show/showfile/scene/000/name, /-show/showfile/scene/001/name"));
+}
+
+TEST(X32ConsoleOutbound, LoadedSendsAndProcessingJoinTheFullList) {
+    Fixture f(outboundTiming());
+    f.connectAndSync();
+    StripState& ch1 = *f.console->channels()[0];
+    ASSERT_TRUE(f.sim.setValue(QStringLiteral("/auxin/02/mix/03/level"), OSCArgument(0.625f)));
+    f.console->requestSends(0);
+    f.console->requestSends(17);
+    EXPECT_FALSE(f.console->isSyncing());
+    f.console->requestSends(3);
+    f.console->loadProcessing(ch1);
+    ASSERT_TRUE(waitUntil([&] { return !f.console->isSyncing(); }, 4000));
+    EXPECT_EQ(f.console->auxIns()[1]->sends()[2], 0.625f);
+    EXPECT_TRUE(ch1.processing().isLoaded());
+    const auto index = f.sim.value(QStringLiteral("/-ha/00/index"))->intValue();
+    ASSERT_TRUE(index.has_value());
+    EXPECT_EQ(ch1.processing().headamp(), std::optional<int>(int(*index)));
+    const QString gainAddress =
+        QStringLiteral("/headamp/%1/gain").arg(*index, 3, 10, QLatin1Char('0'));
+    EXPECT_EQ(ch1.processing().value(Processing::headampGain()),
+              *f.sim.value(gainAddress)->floatValue());
+    EXPECT_EQ(ch1.processing().value(Processing::gateThreshold()),
+              *f.sim.value(kGateThr1)->floatValue());
+
+    f.sim.clearReceived();
+    f.console->refresh();
+    ASSERT_TRUE(waitUntil([&] { return !f.console->isSyncing(); }, 4000));
+    EXPECT_GE(f.queries(QStringLiteral("/fxrtn/08/mix/03/level")), 1);
+    EXPECT_GE(f.queries(kGateThr1), 1);
+    EXPECT_GE(f.queries(gainAddress), 1);
+    EXPECT_EQ(f.queries(QStringLiteral("/ch/01/mix/04/level")), 0);
+
+    // A new connect forgets what was loaded.
+    f.console->connect();
+    ASSERT_TRUE(waitUntil([&] { return f.console->state().isOnline(); }));
+    f.sim.clearReceived();
+    ASSERT_TRUE(waitUntil([&] { return !f.console->isSyncing(); }, 4000));
+    f.console->refresh();
+    ASSERT_TRUE(waitUntil([&] { return !f.console->isSyncing(); }, 4000));
+    EXPECT_EQ(f.queries(QStringLiteral("/fxrtn/08/mix/03/level")), 0);
+}
+
+TEST(X32ConsoleOutbound, PollingWalksTheListEightAtATimeAfterTheSync) {
+    Fixture f(outboundTiming());
+    f.console->connect();
+    ASSERT_TRUE(waitUntil([&] { return f.console->isSyncing(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !f.console->isSyncing(); }, 5000));
+    // The poll timer has been due for a second, but it waited for the synchronisation.
+    EXPECT_EQ(f.queries(QStringLiteral("/dca/8/config/name")), 1);
+    spin(200);
+    QStringList queried;
+    for (const auto& r : f.sim.receivedMessages())
+        if (r.message.arguments.empty() && r.message.address != u"/xinfo" &&
+            r.message.address != u"/info")
+            queried << r.message.address;
+    // The poll starts over at the top of the list once the synchronisation has asked it all.
+    const auto pollStart = queried.indexOf(QStringLiteral("/ch/01/config/name"), 1);
+    ASSERT_GT(pollStart, 0);
+    const QStringList polled = queried.mid(pollStart);
+    ASSERT_GE(polled.size(), 16);
+    const QStringList expected = {
+        QStringLiteral("/ch/01/config/name"), QStringLiteral("/ch/01/config/color"),
+        QStringLiteral("/ch/01/mix/fader"),   QStringLiteral("/ch/01/mix/on"),
+        QStringLiteral("/-stat/solosw/01"),   QStringLiteral("/ch/01/mix/pan"),
+        QStringLiteral("/ch/02/config/name"), QStringLiteral("/ch/02/config/color"),
+        QStringLiteral("/ch/02/mix/fader"),   QStringLiteral("/ch/02/mix/on"),
+        QStringLiteral("/-stat/solosw/02"),   QStringLiteral("/ch/02/mix/pan"),
+        QStringLiteral("/ch/03/config/name"), QStringLiteral("/ch/03/config/color"),
+        QStringLiteral("/ch/03/mix/fader"),   QStringLiteral("/ch/03/mix/on")};
+    EXPECT_EQ(polled.mid(0, 16), expected);
+}

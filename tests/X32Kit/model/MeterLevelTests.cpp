@@ -1,0 +1,134 @@
+#include "X32Kit/model/MeterLevel.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <cmath>
+#include <limits>
+
+using namespace x32;
+
+TEST(MeterLevel, Position) {
+    struct Row {
+        float linear, position;
+    };
+    const Row rows[] = {
+        {1, 1},
+        {4, 1},
+        {0.5f, 0.9f},
+        {0.1f, 0.665f},
+        {0.01f, 0.335f},
+        {0.001f, 0},
+        {0.00001f, 0},
+        {0, 0},
+        {-1, 0},
+        {std::nanf(""), 0},
+        {std::numeric_limits<float>::infinity(), 1},
+        {0.0011f, 0.015f},
+    };
+    for (const Row& r : rows)
+        EXPECT_FLOAT_EQ(MeterLevel::position(r.linear), r.position) << r.linear;
+    EXPECT_EQ(MeterLevel::floorDB, -60);
+}
+
+TEST(MeterLevel, PeakHoldsThenFallsPerUpdate) {
+    MeterLevel m(false);
+    QSignalSpy level(&m, &MeterLevel::levelChanged), peak(&m, &MeterLevel::peakChanged);
+    m.update(1, std::nullopt, 0);
+    EXPECT_EQ(m.level(), 1);
+    EXPECT_EQ(m.peak(), 1);
+    m.update(0, std::nullopt, 0.1);
+    EXPECT_EQ(m.level(), 0);
+    EXPECT_EQ(m.peak(), 1);
+    m.update(0, std::nullopt, 1.2); // exactly 1.2 s: still held
+    EXPECT_EQ(m.peak(), 1);
+    EXPECT_EQ(level.count(), 2);
+    EXPECT_EQ(peak.count(), 1);
+
+    float expected = 1;
+    double now = 1.25;
+    int updates = 0;
+    while (m.peak() > 0) {
+        m.update(0, std::nullopt, now);
+        now += 0.05;
+        expected = std::max(0.0f, expected - 0.015f);
+        ASSERT_FLOAT_EQ(m.peak(), expected) << "after " << updates;
+        ASSERT_LT(++updates, 100);
+    }
+    EXPECT_EQ(updates, 67); // 1 / 0.015, rounded up
+    EXPECT_EQ(peak.count(), 1 + updates);
+    m.update(0, std::nullopt, now);
+    EXPECT_EQ(peak.count(), 1 + updates) << "nothing left to fall";
+    EXPECT_EQ(level.count(), 2);
+}
+
+TEST(MeterLevel, FallStopsAtTheLevelAndASteadySampleRenewsTheHold) {
+    MeterLevel m(false);
+    m.update(1, std::nullopt, 0);
+    m.update(0.5f, std::nullopt, 2); // level 0.9, peak falls from 1 to 0.985
+    EXPECT_FLOAT_EQ(m.peak(), 0.985f);
+    for (int i = 0; i < 10; ++i)
+        m.update(0.5f, std::nullopt, 2.1 + i * 0.05);
+    EXPECT_FLOAT_EQ(m.peak(), 0.9f);
+    EXPECT_FLOAT_EQ(m.level(), 0.9f);
+    // Steady at 0.9: the peak hold is renewed on every update, so a drop now holds 1.2 s again.
+    m.update(0.5f, std::nullopt, 10);
+    m.update(0.1f, std::nullopt, 11.1);
+    EXPECT_FLOAT_EQ(m.peak(), 0.9f);
+    m.update(0.1f, std::nullopt, 11.3);
+    EXPECT_FLOAT_EQ(m.peak(), 0.885f);
+}
+
+TEST(MeterLevel, ClipLampHoldsForOneAndAHalfSeconds) {
+    MeterLevel m(true);
+    QSignalSpy clip(&m, &MeterLevel::clipChanged);
+    m.update(0.5f, 0.5f, 0);
+    EXPECT_FALSE(m.clip());
+    EXPECT_EQ(clip.count(), 0);
+    m.update(0.1f, 0.999f, 1); // a right sample clips too
+    EXPECT_TRUE(m.clip());
+    m.update(0.1f, 0.1f, 2);
+    m.update(0.1f, 0.1f, 2.49);
+    EXPECT_TRUE(m.clip());
+    EXPECT_EQ(clip.count(), 1);
+    m.update(0.1f, 0.1f, 2.5);
+    EXPECT_FALSE(m.clip());
+    EXPECT_EQ(clip.count(), 2);
+    m.update(0.999f, std::nullopt, 3);
+    EXPECT_TRUE(m.clip());
+    m.update(0.998f, std::nullopt, 4.6);
+    EXPECT_FALSE(m.clip());
+}
+
+TEST(MeterLevel, RightSampleIsOptional) {
+    MeterLevel m(true);
+    m.update(0.5f, 0.1f, 0);
+    EXPECT_FLOAT_EQ(m.levelR(), 0.665f);
+    QSignalSpy levelR(&m, &MeterLevel::levelRChanged), peakR(&m, &MeterLevel::peakRChanged);
+    m.update(0.01f, std::nullopt, 5);
+    EXPECT_FLOAT_EQ(m.levelR(), 0.665f);
+    EXPECT_FLOAT_EQ(m.peakR(), 0.665f);
+    EXPECT_EQ(levelR.count() + peakR.count(), 0);
+    m.update(0.01f, 0.01f, 6);
+    EXPECT_FLOAT_EQ(m.levelR(), 0.335f);
+}
+
+TEST(MeterLevel, ResetAnnouncesEverythingAndKeepsTheClipTime) {
+    MeterLevel m(true);
+    m.update(1, 1, 10);
+    ASSERT_TRUE(m.clip());
+    QSignalSpy level(&m, &MeterLevel::levelChanged), peak(&m, &MeterLevel::peakChanged),
+        levelR(&m, &MeterLevel::levelRChanged), peakR(&m, &MeterLevel::peakRChanged),
+        clip(&m, &MeterLevel::clipChanged);
+    m.reset();
+    EXPECT_EQ(m.level() + m.peak() + m.levelR() + m.peakR(), 0);
+    EXPECT_FALSE(m.clip());
+    m.reset(); // unchanged values are still announced
+    for (const QSignalSpy* spy : {&level, &peak, &levelR, &peakR, &clip})
+        EXPECT_EQ(spy->count(), 2);
+    m.update(0.01f, 0.01f, 11); // the last clip is 1 s old: lit again
+    EXPECT_TRUE(m.clip());
+    m.update(0.01f, 0.01f, 11.6);
+    EXPECT_FALSE(m.clip());
+}

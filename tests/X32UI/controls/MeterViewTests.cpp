@@ -1,0 +1,185 @@
+#include "X32UI/controls/MeterView.h"
+
+#include "X32Kit/model/MeterLevel.h"
+#include "X32UI/WidgetTestSupport.h"
+#include "X32UI/controls/Theme.h"
+#include "support/TestSupport.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace x32::ui;
+using x32::MeterLevel;
+using x32::test::colorDistance;
+using x32::test::composite;
+
+namespace {
+
+// A linear amplitude that shows as meter position p.
+float linearFor(float p) {
+    return std::pow(10.0f, (p * 60 - 60) / 20);
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Counts presses on the widget that lies beneath the meter.
+class Beneath : public QWidget {
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+struct Panel {
+    QWidget widget;
+    Panel() { x32::test::fillBackground(widget, Theme::strip()); }
+};
+
+} // namespace
+
+TEST(MeterViewGeometry, MonoStereoPeaksAndLowViews) {
+    const MeterView::Geometry mono(QSizeF(6, 100), false);
+    EXPECT_EQ(mono.barCount(), 1);
+    EXPECT_EQ(mono.barRect(0), QRectF(0, 6, 6, 94));
+    EXPECT_EQ(mono.fillRect(0, 0.5f), QRectF(0, 53, 6, 47)); // 0…47 px from the bottom
+    EXPECT_EQ(mono.lampRect(), QRectF(0, 0, 6, 4));          // 96…100 px from the bottom
+    EXPECT_EQ(mono.fillRect(0, 1.7f).height(), 94);
+    EXPECT_EQ(mono.fillRect(0, -1).height(), 0);
+
+    const MeterView::Geometry stereo(QSizeF(11, 100), true);
+    EXPECT_EQ(stereo.barCount(), 2);
+    EXPECT_EQ(stereo.barRect(0), QRectF(0, 6, 5, 94));
+    EXPECT_EQ(stereo.barRect(1), QRectF(6, 6, 5, 94));
+
+    EXPECT_FALSE(mono.peakRect(0, 0.01f));
+    EXPECT_FALSE(mono.peakRect(0, 0));
+    EXPECT_EQ(*mono.peakRect(0, 0.5f), QRectF(0, 52.25, 6, 1.5));
+    EXPECT_EQ(*mono.peakRect(0, 1.4f), QRectF(0, 5.25, 6, 1.5)); // at the top of the bar
+
+    const MeterView::Geometry low(QSizeF(6, 5), false);
+    EXPECT_EQ(low.barHeight(), 0);
+    EXPECT_EQ(low.lampRect(), QRectF(0, 0, 6, 4));
+}
+
+TEST(MeterView, BurstOfChangesRepaintsOnlyThisMeterOnce) {
+    Panel panel;
+    MeterLevel left(false), right(false);
+    auto* a = new MeterView(&left, &panel.widget);
+    auto* b = new MeterView(&right, &panel.widget);
+    a->setGeometry(0, 0, 6, 100);
+    b->setGeometry(10, 0, 6, 100);
+    // Standing on a known colour, the meters are opaque: nothing beneath them repaints.
+    a->setBackdrop(Theme::strip());
+    b->setBackdrop(Theme::strip());
+    panel.widget.resize(20, 100);
+    panel.widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel.widget));
+    x32::test::spin(20);
+    PaintCounter countA(a), countB(b), countPanel(&panel.widget);
+
+    left.update(1.0f, std::nullopt, 10.0); // level, peak and clip change at once
+    left.update(0.5f, std::nullopt, 10.05);
+    x32::test::spin(30);
+    EXPECT_EQ(countA.paints, 1);
+    EXPECT_EQ(countB.paints, 0);
+    EXPECT_EQ(countPanel.paints, 0);
+
+    // Rebinding drops the old meter: its changes no longer repaint this view.
+    a->bind(&right);
+    x32::test::spin(30);
+    countA.paints = 0;
+    left.update(0.1f, std::nullopt, 11.0);
+    x32::test::spin(30);
+    EXPECT_EQ(countA.paints, 0);
+    a->bind(&right); // the same meter again: nothing to do
+    x32::test::spin(30);
+    EXPECT_EQ(countA.paints, 0);
+}
+
+TEST(MeterView, ClicksReachWhatLiesBeneath) {
+    Panel panel;
+    auto* beneath = new Beneath;
+    beneath->setParent(&panel.widget);
+    beneath->setGeometry(0, 0, 40, 100);
+    MeterLevel level(false);
+    auto* meter = new MeterView(&level, &panel.widget);
+    meter->setGeometry(10, 0, 6, 100);
+    panel.widget.resize(40, 100);
+    panel.widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel.widget));
+    QTest::mouseClick(panel.widget.windowHandle(), Qt::LeftButton, {}, QPoint(12, 50));
+    EXPECT_EQ(beneath->presses, 1);
+}
+
+TEST(MeterView, Rendering) {
+    Panel panel;
+    MeterLevel half(false), clipping(false), stereo(true);
+    half.update(linearFor(0.5f), std::nullopt, 1.0);
+    ASSERT_FLOAT_EQ(half.level(), 0.5f);
+    clipping.update(1.0f, std::nullopt, 1.0);
+    stereo.update(linearFor(0.8f), linearFor(0.6f), 1.0);
+    auto* a = new MeterView(&half, &panel.widget);
+    auto* b = new MeterView(&clipping, &panel.widget);
+    auto* c = new MeterView(&stereo, &panel.widget);
+    a->setGeometry(4, 4, 6, 100);
+    b->setGeometry(14, 4, 6, 100);
+    c->setGeometry(24, 4, 11, 100);
+    panel.widget.resize(39, 108);
+    panel.widget.show();
+    const QImage image = panel.widget.grab().toImage();
+    x32::test::saveRendering(image, QStringLiteral("meters"));
+
+    const QColor under = Theme::strip();
+    const QColor empty = composite(Theme::grey(0, 0.6), under);
+    // At 0.5 the scale shows over the lower half of the 94-px bar: rows 53…99 of the view.
+    const QPoint origin = a->pos();
+    for (int y : {10, 30, 50})
+        EXPECT_LE(colorDistance(image.pixelColor(origin + QPoint(3, y)), empty), 2) << y;
+    for (int y : {55, 75, 99}) {
+        const QColor lit = image.pixelColor(origin + QPoint(3, y));
+        EXPECT_GT(lit.green(), 150) << y << " " << lit.name().toStdString();
+    }
+    // The bottom is the scale's first colour; the lamp is dark while nothing clips.
+    EXPECT_LE(colorDistance(image.pixelColor(origin + QPoint(3, 99)),
+                            QColor::fromRgbF(0.15f, 0.75f, 0.30f)),
+              6);
+    EXPECT_LE(colorDistance(image.pixelColor(origin + QPoint(3, 2)),
+                            composite(Theme::grey(1, 0.08), under)),
+              2);
+    // A clipping meter lights its lamp red, and its full bar ends in red at the top.
+    const QPoint clipOrigin = b->pos();
+    EXPECT_LE(colorDistance(image.pixelColor(clipOrigin + QPoint(3, 2)),
+                            QColor::fromRgbF(0.93f, 0.22f, 0.20f)),
+              2);
+    EXPECT_LE(colorDistance(image.pixelColor(clipOrigin + QPoint(3, 8)),
+                            QColor::fromRgbF(1.0f, 0.20f, 0.15f)),
+              3);
+    // The stereo meter's bars stand 1 px apart.
+    EXPECT_LE(colorDistance(image.pixelColor(c->pos() + QPoint(5, 99)), under), 1);
+
+    // On their backdrop the meters draw the same picture themselves.
+    for (MeterView* view : {a, b, c})
+        view->setBackdrop(Theme::strip());
+    const QImage opaque = panel.widget.grab().toImage();
+    for (MeterView* view : {a, b, c}) {
+        const QRect r = view->geometry();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                ASSERT_LE(colorDistance(opaque.pixelColor(x, y), image.pixelColor(x, y)), 1)
+                    << x << "," << y;
+    }
+}
