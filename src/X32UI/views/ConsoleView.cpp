@@ -167,7 +167,17 @@ ConsoleView::ConsoleView(X32Console& console, bool showPopOut, AppModel* model, 
     updateOnline();
 }
 
-ConsoleView::~ConsoleView() = default;
+ConsoleView::~ConsoleView() {
+    // The children go after this screen's state: nothing their teardown reports (scroll range,
+    // sizes) may reach the spy.
+    m_jumpAnimation->stop();
+    m_scroller->horizontalScrollBar()->disconnect(this);
+    m_scroller->viewport()->removeEventFilter(this);
+    for (const auto& [layer, section] : m_sections)
+        section->removeEventFilter(this);
+    m_stripArea->removeEventFilter(this);
+    m_offlineCardSlot->removeEventFilter(this);
+}
 
 QWidget* ConsoleView::buildStripArea() {
     m_stripArea = new QWidget(this);
