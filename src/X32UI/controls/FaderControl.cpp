@@ -18,7 +18,8 @@ constexpr qreal tickEnd = 22;
 constexpr qreal unityTickEnd = 25;
 constexpr qreal labelX = 7;
 constexpr qreal labelSize = 8;
-constexpr int trackBand = 64;
+// Device rows Qt fills on the painting thread (see the track).
+constexpr int fillBandDeviceRows = 64;
 constexpr qreal trackRadius = 2;
 } // namespace
 
@@ -89,6 +90,8 @@ void FaderControl::Geometry::paint(QPainter& painter, float value,
     // fills. The rounded ends are drawn clipped to their rows and the straight part between them
     // in bands of whole rows, which draws the same track on this thread.
     const QRectF track = trackRect();
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int trackBand = std::max(1, int(fillBandDeviceRows / dpr));
     const int endRows = int(std::ceil(trackRadius));
     const int top = int(std::floor(track.top())) + endRows;
     const int bottom = int(std::ceil(track.bottom())) - endRows;
