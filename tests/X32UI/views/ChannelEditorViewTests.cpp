@@ -491,6 +491,7 @@ TEST(ChannelEditorView, Renderings) {
     rig.connectAndSync();
     StripState& strip = rig.ch(16);
     rig.open(strip);
+    ASSERT_TRUE(x32::test::waitUntil([&] { return strip.processing().headamp().has_value(); }, 3000));
     rig.store(strip, Processing::gateOn(), 1);
     rig.store(strip, Processing::delayOn(), 0);
     rig.store(strip, Processing::eqOn(), 1);
@@ -508,6 +509,7 @@ TEST(ChannelEditorView, Renderings) {
 
     // Scrolling, as the mixer screen shows it.
     rig.open(rig.ch(2), true);
+    ASSERT_TRUE(x32::test::waitUntil([&] { return rig.ch(2).processing().headamp().has_value(); }, 3000));
     rig.view->resize(ChannelEditorView::panelWidth, 700);
     QApplication::processEvents();
     x32::test::saveRendering(rig.view->grab().toImage(), u"ChannelEditor-scrolling"_s);
