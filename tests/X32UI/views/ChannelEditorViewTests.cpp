@@ -4,12 +4,16 @@
 #include "X32UI/WidgetTestSupport.h"
 #include "X32UI/controls/LitButton.h"
 #include "X32UI/controls/ParamSlider.h"
+#include "X32UI/controls/ScribbleStrip.h"
 #include "X32UI/controls/Theme.h"
+#include "X32UI/views/ChannelStripView.h"
+#include "X32UI/views/ConsoleView.h"
 #include "X32UI/views/editor/EQGraph.h"
 #include "X32UI/views/editor/EditorCard.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QStandardItemModel>
@@ -491,7 +495,8 @@ TEST(ChannelEditorView, Renderings) {
     rig.connectAndSync();
     StripState& strip = rig.ch(16);
     rig.open(strip);
-    ASSERT_TRUE(x32::test::waitUntil([&] { return strip.processing().headamp().has_value(); }, 3000));
+    ASSERT_TRUE(
+        x32::test::waitUntil([&] { return strip.processing().headamp().has_value(); }, 3000));
     rig.store(strip, Processing::gateOn(), 1);
     rig.store(strip, Processing::delayOn(), 0);
     rig.store(strip, Processing::eqOn(), 1);
@@ -509,8 +514,61 @@ TEST(ChannelEditorView, Renderings) {
 
     // Scrolling, as the mixer screen shows it.
     rig.open(rig.ch(2), true);
-    ASSERT_TRUE(x32::test::waitUntil([&] { return rig.ch(2).processing().headamp().has_value(); }, 3000));
+    ASSERT_TRUE(
+        x32::test::waitUntil([&] { return rig.ch(2).processing().headamp().has_value(); }, 3000));
     rig.view->resize(ChannelEditorView::panelWidth, 700);
     QApplication::processEvents();
     x32::test::saveRendering(rig.view->grab().toImage(), u"ChannelEditor-scrolling"_s);
+}
+
+TEST(ChannelEditorView, HostedByTheConsoleView) {
+    ConsoleRig rig;
+    rig.connectAndSync();
+    ConsoleView view(*rig.console, true, nullptr);
+    view.resize(1500, 860);
+    view.show();
+    const auto clickStrip = [&](StripState& strip) {
+        ChannelStripView* strip_view = view.stripView(strip);
+        ASSERT_NE(strip_view, nullptr);
+        ScribbleStrip* scribble = strip_view->findChild<ScribbleStrip*>();
+        ASSERT_NE(scribble, nullptr);
+        QTest::mouseClick(scribble, Qt::LeftButton, {}, scribble->rect().center());
+        QApplication::processEvents();
+    };
+    EXPECT_EQ(view.editor(), nullptr);
+    EXPECT_FALSE(view.editorSlot()->isVisible());
+
+    clickStrip(rig.ch(3));
+    ASSERT_NE(view.editor(), nullptr);
+    EXPECT_EQ(&view.editor()->strip(), &rig.ch(3));
+    EXPECT_TRUE(view.editor()->isVisible());
+    EXPECT_EQ(view.editor()->width(), ChannelEditorView::panelWidth);
+    EXPECT_NE(view.editor()->scrollArea(), nullptr);
+    ASSERT_TRUE(x32::test::waitUntil([&] { return rig.ch(3).processing().isLoaded(); }, 5000));
+    x32::test::spin(100);
+    x32::test::saveRendering(view.grab().toImage(), u"ConsoleView-editor"_s);
+
+    // Another strip moves the editor there, with a panel of its own.
+    const QPointer<ChannelEditorView> first = view.editor();
+    clickStrip(rig.ch(5));
+    ASSERT_NE(view.editor(), nullptr);
+    EXPECT_EQ(&view.editor()->strip(), &rig.ch(5));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+
+    // The open strip closes it.
+    clickStrip(rig.ch(5));
+    EXPECT_EQ(view.editor(), nullptr);
+    EXPECT_FALSE(view.editorSlot()->isVisible());
+    EXPECT_EQ(view.state().editing(), std::nullopt);
+
+    // So does the panel's close button.
+    clickStrip(rig.ch(1));
+    ASSERT_NE(view.editor(), nullptr);
+    for (QToolButton* b : view.editor()->findChildren<QToolButton*>())
+        if (b->toolTip() == u"Close the channel editor"_s) b->click();
+    EXPECT_EQ(view.editor(), nullptr);
+    EXPECT_EQ(view.state().editing(), std::nullopt);
+    EXPECT_FALSE(view.editorSlot()->isVisible());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
