@@ -3,6 +3,7 @@
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/model/StripState.h"
 #include "X32UI/controls/Theme.h"
+#include "X32UI/views/ChannelEditorView.h"
 #include "X32UI/views/ChannelStripView.h"
 #include "X32UI/views/Composite.h"
 
@@ -366,9 +367,22 @@ void ConsoleView::editingChanged() {
         view->setSelected(editing == view->strip().id());
     for (const auto& [strip, view] : m_masterStrips)
         view->setSelected(editing == strip->id());
-    const bool shown = editingStrip() != nullptr;
-    m_editorSlot->setVisible(shown);
-    m_editorDivider->setVisible(shown);
+    StripState* strip = editingStrip();
+    // Another strip gets a fresh panel; the open one keeps its own.
+    if (m_editor && &m_editor->strip() != strip) {
+        // The close button of the panel may be what asked for this: it goes once its click is
+        // over.
+        m_editor->hide();
+        m_editor->deleteLater();
+        m_editor = nullptr;
+    }
+    if (strip && !m_editor) {
+        m_editor = new ChannelEditorView(*strip, m_console, nullptr, true,
+                                         [this] { m_state.setEditing(std::nullopt); });
+        m_editorSlot->layout()->addWidget(m_editor);
+    }
+    m_editorSlot->setVisible(strip != nullptr);
+    m_editorDivider->setVisible(strip != nullptr);
 }
 
 void ConsoleView::consoleStateChanged() {

@@ -24,6 +24,7 @@ class X32Console;
 namespace x32::ui {
 
 class AppModel;
+class ChannelEditorView;
 class ChannelStripView;
 
 // The mixer screen of one console: header, control bar and the strip area, where a horizontal
@@ -80,6 +81,8 @@ public:
     QBoxLayout* controlBarSlot() const { return m_controlBarSlot; }
     QWidget* offlineCardSlot() const { return m_offlineCardSlot; }
     QWidget* editorSlot() const { return m_editorSlot; }
+    // The open channel editor, or null.
+    ChannelEditorView* editor() const { return m_editor; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -114,6 +117,7 @@ private:
     std::vector<ChannelStripView*> m_sectionStrips;
     QWidget* m_editorSlot = nullptr;
     QWidget* m_editorDivider = nullptr;
+    ChannelEditorView* m_editor = nullptr;
     QLabel* m_masterLabel = nullptr;
     QBoxLayout* m_masterStack = nullptr;
     std::map<const StripState*, ChannelStripView*> m_masterStrips;
