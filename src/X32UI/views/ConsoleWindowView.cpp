@@ -3,21 +3,12 @@
 #include "X32Kit/console/X32Console.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/AppModel.h"
+#include "X32UI/views/ConsoleView.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace x32::ui {
-
-namespace {
-// TEMPORARY until the mixer screen lands: stands where ConsoleView goes.
-QWidget* makeMixerScreen(X32Console& console, QWidget* parent) {
-    auto* widget = new QWidget(parent);
-    auto* layout = new QVBoxLayout(widget);
-    layout->addWidget(new QLabel(console.displayName(), widget), 0, Qt::AlignCenter);
-    return widget;
-}
-} // namespace
 
 ConsoleWindowView::ConsoleWindowView(AppModel& model, std::optional<QUuid> id, QWidget* parent)
     : QWidget(parent)
@@ -33,7 +24,7 @@ ConsoleWindowView::ConsoleWindowView(AppModel& model, std::optional<QUuid> id, Q
         showRemoved();
         return;
     }
-    m_mixer = makeMixerScreen(*console, this);
+    m_mixer = new ConsoleView(*console, false, &m_model, this);
     layout->addWidget(m_mixer);
     m_title = console->displayName();
     // The model announces renames with its debounced save; the console's own signal is sooner.

@@ -3,32 +3,14 @@
 #include "X32Kit/console/X32Console.h"
 #include "X32UI/models/AppModel.h"
 #include "X32UI/views/ConsoleEditor.h"
+#include "X32UI/views/ConsoleView.h"
 #include "X32UI/views/EmptyStateView.h"
 #include "X32UI/views/SidebarView.h"
 
-#include <QLabel>
-#include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 namespace x32::ui {
-
-namespace {
-// TEMPORARY until the mixer screen lands: stands where ConsoleView goes.
-QWidget* makeMixerScreen(X32Console& console, bool showPopOut, std::function<void()> popOut,
-                         QWidget* parent) {
-    auto* widget = new QWidget(parent);
-    auto* layout = new QVBoxLayout(widget);
-    layout->addWidget(new QLabel(console.displayName(), widget), 0, Qt::AlignCenter);
-    if (showPopOut) {
-        auto* button = new QPushButton(QStringLiteral("Pop Out"), widget);
-        button->setObjectName(QStringLiteral("popOut"));
-        QObject::connect(button, &QPushButton::clicked, widget, std::move(popOut));
-        layout->addWidget(button, 0, Qt::AlignCenter);
-    }
-    return widget;
-}
-} // namespace
 
 RootView::RootView(AppModel& model, QWidget* parent)
     : QWidget(parent)
@@ -82,11 +64,11 @@ void RootView::updateDetail() {
     QWidget* detail = nullptr;
     if (console) {
         const QUuid id = console->id();
-        detail = makeMixerScreen(*console, true,
-                                 [this, id] {
-                                     if (m_openWindow) m_openWindow(id);
-                                 },
-                                 m_detailColumn);
+        auto* mixer = new ConsoleView(*console, true, &m_model, m_detailColumn);
+        mixer->popOut = [this, id] {
+            if (m_openWindow) m_openWindow(id);
+        };
+        detail = mixer;
     } else {
         detail = new EmptyStateView(m_model, m_detailColumn);
     }
