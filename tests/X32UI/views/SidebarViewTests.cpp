@@ -163,9 +163,19 @@ TEST_F(MainWindowViews, FirstLaunchScansAndEndsWithTheScanError) {
     sidebar().addButton()->click();
     EXPECT_TRUE(model->showAddSheet());
     ASSERT_TRUE(waitUntil([&] { return root->addSheet() != nullptr; }));
-    // Return presses the empty state's default button only while no sheet is over the window.
     root->addSheet()->reject();
     EXPECT_FALSE(model->showAddSheet());
+    ASSERT_TRUE(waitUntil([&] { return !root->addSheet(); }));
+
+    // Return presses the empty state's default button, "Add by IP…".
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    QTest::keyClick(sidebar().list(), Qt::Key_Return);
+    EXPECT_TRUE(model->showAddSheet());
+    ASSERT_TRUE(waitUntil([&] { return root->addSheet() != nullptr; }));
+    // Clearing the flag elsewhere closes the sheet.
+    model->setShowAddSheet(false);
+    EXPECT_TRUE(waitUntil([&] { return !root->addSheet(); }));
     ASSERT_TRUE(waitForScanEnd());
 }
 
