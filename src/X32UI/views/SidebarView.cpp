@@ -225,8 +225,7 @@ QStringList SidebarView::shownTexts() const {
         // A console's name as its row shows it now, renames included.
         const QWidget* widget = m_list->itemWidget(item);
         const auto* consoleRow = widget ? widget->findChild<const ConsoleRow*>() : nullptr;
-        texts << (consoleRow ? consoleRow->nameLabel()->text()
-                             : item->data(kShownTextRole).toString());
+        texts << (consoleRow ? consoleRow->name() : item->data(kShownTextRole).toString());
     }
     return texts;
 }

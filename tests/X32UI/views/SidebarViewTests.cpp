@@ -191,9 +191,8 @@ TEST_F(MainWindowViews, ContextMenuFollowsTheConsoleAndLinkSectionCountsLinkedCo
 
     ConsoleRow* row = rowOf(ghost);
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->nameLabel()->text(), u"Ghost"_s);
-    EXPECT_EQ(row->subtitleLabel()->text(),
-              u"no-such-console.invalid:10024 · "_s + ghost.state().label());
+    EXPECT_EQ(row->name(), u"Ghost"_s);
+    EXPECT_EQ(row->subtitleText(), u"no-such-console.invalid:10024 · "_s + ghost.state().label());
     EXPECT_EQ(row->dotColor(), ui::Theme::red());
     EXPECT_EQ(row->linkButton()->toolTip(), u"Link with other linked consoles"_s);
 
@@ -204,7 +203,7 @@ TEST_F(MainWindowViews, ContextMenuFollowsTheConsoleAndLinkSectionCountsLinkedCo
     EXPECT_EQ(ghost.state().kind(), Kind::disconnected);
     EXPECT_FALSE(ghost.autoConnect());
     EXPECT_EQ(row->dotColor(), ui::Theme::statusGrey());
-    EXPECT_EQ(row->subtitleLabel()->text(), u"no-such-console.invalid:10024 · Disconnected"_s);
+    EXPECT_EQ(row->subtitleText(), u"no-such-console.invalid:10024 · Disconnected"_s);
 
     menu.reset(sidebar().contextMenu(ghost, &sidebar()));
     EXPECT_EQ(titlesOf(*menu).mid(0, 2), (QStringList{u"Connect"_s, u"Link"_s}));
@@ -266,7 +265,7 @@ TEST_F(MainWindowViews, RemovalAndSelection) {
     EXPECT_TRUE(mixer->showPopOut());
     mixer->popOut();
     EXPECT_EQ(opened, QList<QUuid>{monitors.id()});
-    EXPECT_EQ(rowOf(monitors)->subtitleLabel()->text(), u"10.0.0.6:10024 · Disconnected"_s);
+    EXPECT_EQ(rowOf(monitors)->subtitleText(), u"10.0.0.6:10024 · Disconnected"_s);
     render(u"MainWindow-selected"_s);
 
     ConsoleWindowView window(*model, monitors.id());
@@ -411,7 +410,7 @@ TEST_F(MainWindowViews, FoundOnNetworkOffersOnlyConsolesNotInTheList) {
     EXPECT_EQ(shown(), (QStringList{u"Consoles"_s, u"FOH"_s, u"Monitors"_s, u"Stage"_s,
                                     u"Found on Network"_s, u"No new consoles found."_s}));
     EXPECT_EQ(rowOf(added)->dotColor(), ui::Theme::green());
-    EXPECT_EQ(rowOf(added)->subtitleLabel()->text(), u"10.77.0.1 · M32"_s);
+    EXPECT_EQ(rowOf(added)->subtitleText(), u"10.77.0.1 · M32"_s);
     render(u"MainWindow-added-connected"_s);
     root.reset();
     model.reset();
