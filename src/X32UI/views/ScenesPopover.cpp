@@ -79,6 +79,11 @@ ScenesPopover::ScenesPopover(X32Console& console, AppModel* model, QWidget* pare
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
+    // The rows stand on the panel itself.
+    QPalette clear = m_scroll->palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_scroll->setPalette(clear);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_rows = new QWidget;
     m_rows->setAutoFillBackground(false);
@@ -191,6 +196,8 @@ void ScenesPopover::rebuild() {
         auto* recall = new QPushButton(QStringLiteral("Recall"), row);
         recall->setObjectName(QStringLiteral("recall"));
         recall->setAutoDefault(false);
+        // A row button as wide as its title, not a dialog button's minimum width.
+        recall->setFixedWidth(recall->fontMetrics().horizontalAdvance(recall->text()) + 24);
         connect(recall, &QPushButton::clicked, this, [this, scene] { askToRecall(scene); });
         layout->addWidget(recall);
         m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
