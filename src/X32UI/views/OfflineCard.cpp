@@ -77,7 +77,6 @@ OfflineCard::OfflineCard(X32Console& console, QWidget* parent)
     const int m = shadowMargin + padding;
     stack->setContentsMargins(m, m, m, m);
     stack->setSpacing(10);
-    stack->setSizeConstraint(QLayout::SetFixedSize);
 
     m_symbol = new QLabel(this);
     m_symbol->setObjectName(QStringLiteral("symbol"));
@@ -88,8 +87,9 @@ OfflineCard::OfflineCard(X32Console& console, QWidget* parent)
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setFont(Theme::textFont(Theme::TextStyle::headline, m_title));
     m_title->setAlignment(Qt::AlignCenter);
+    // A long failure text wraps at the detail's width rather than widening the card.
     m_title->setWordWrap(true);
-    m_title->setMaximumWidth(detailWidth);
+    m_title->setFixedWidth(detailWidth);
     setTextColor(m_title, Theme::grey(1.0));
     stack->addWidget(m_title, 0, Qt::AlignHCenter);
 
@@ -180,12 +180,22 @@ void OfflineCard::showState() {
     m_detail->setText(detail());
     m_spinner->setVisible(state.kind() == K::connecting);
     m_connect->setVisible(state.kind() == K::disconnected || state.kind() == K::failed);
+    updateGeometry();
 }
 
 void OfflineCard::connectNow() {
     // Remembered as the auto-connect flag, so the choice holds at the next start.
     m_console.setAutoConnect(true);
     m_console.connect();
+}
+
+QSize OfflineCard::sizeHint() const {
+    // The wrapped texts are as tall as they are at their fixed width, not at the squarer shape a
+    // label proposes on its own.
+    QLayout* stack = layout();
+    const int width = stack->sizeHint().width();
+    return {width, stack->hasHeightForWidth() ? stack->totalHeightForWidth(width)
+                                              : stack->sizeHint().height()};
 }
 
 QRect OfflineCard::cardRect() const {

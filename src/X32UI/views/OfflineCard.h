@@ -39,6 +39,9 @@ public:
     // The card itself, without the room for its shadow.
     QRect cardRect() const;
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
