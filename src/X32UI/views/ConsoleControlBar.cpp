@@ -35,6 +35,9 @@ QLabel* groupLabel(const QString& text, QWidget* parent) {
     label->setFont(Theme::font(9, QFont::Bold, label));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Theme::secondaryText());
+    // Fades with its group when the group is disabled.
+    palette.setColor(QPalette::Disabled, QPalette::WindowText,
+                     Theme::withOpacity(Theme::secondaryText(), 0.45));
     label->setPalette(palette);
     label->setContentsMargins(0, 0, 2, 0);
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
