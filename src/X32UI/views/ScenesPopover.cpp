@@ -237,7 +237,8 @@ void ScenesPopover::askToRecall(int scene) {
     // the short title.
     if (auto* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         message->setMinimumWidth(300);
-    // Destructive before cancel in every platform's button order, as asked for.
+    // The destructive role comes before the cancel role in every platform's button order, so
+    // the recall stays first.
     QPushButton* recall =
         box->addButton(QStringLiteral("Recall Scene"), QMessageBox::DestructiveRole);
     recall->setObjectName(QStringLiteral("recallScene"));

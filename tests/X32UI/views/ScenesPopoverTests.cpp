@@ -157,7 +157,7 @@ TEST(ScenesPopover, RecallNeedsConfirmation) {
     QAbstractButton* cancel = buttonTitled(box, u"Cancel"_s);
     ASSERT_TRUE(recall && cancel);
     EXPECT_EQ(box->buttonRole(recall), QMessageBox::DestructiveRole);
-    // "Recall Scene" comes first, as asked for, whatever the platform's order of roles.
+    // "Recall Scene" comes first whatever the platform's order of roles.
     EXPECT_LT(recall->mapTo(box, QPoint()).x(), cancel->mapTo(box, QPoint()).x());
     x32::test::saveRendering(box->grab().toImage(), u"ScenesPopover-confirmation"_s);
     QTest::mouseClick(cancel, Qt::LeftButton);
