@@ -31,6 +31,7 @@ constexpr qreal kCornerRadius = 8;
 constexpr qreal kNoteFontPixels = 11;
 constexpr qreal kBulletSize = 4;
 constexpr int kProgressScale = 1000;
+constexpr int kButtonPadding = 11;
 
 void setTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
@@ -50,11 +51,17 @@ QLabel* wrappingLabel(const QFont& font, const QColor& color, QWidget* parent) {
     return label;
 }
 
+// A small push button as wide as its title: the style's minimum width would make "Stop" as wide
+// as "Starting Point".
 QPushButton* smallButton(const QString& title, QWidget* parent) {
-    auto* button = new QPushButton(title, parent);
+    auto* button = new QPushButton(parent);
+    // A single "&" would mark a mnemonic ("Listen & Suggest").
+    button->setText(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));
     button->setFont(Theme::textFont(Theme::TextStyle::subheadline, button));
     button->setAutoDefault(false);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    const qreal textWidth = QFontMetricsF(button->font()).horizontalAdvance(title);
+    button->setFixedWidth(int(std::ceil(textWidth)) + 2 * kButtonPadding);
     return button;
 }
 
@@ -369,6 +376,8 @@ void EQAssistantPanel::showNotes(const EQSuggestion& suggestion) {
         layout->addWidget(new Bullet(noteFont, row), 0, Qt::AlignTop);
         layout->addWidget(text, 1);
         m_notesColumn->addWidget(row);
+        // Shown now rather than at the next event-loop turn, so the panel's size is right at once.
+        row->show();
     }
 }
 
