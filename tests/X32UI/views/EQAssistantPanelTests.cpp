@@ -10,6 +10,10 @@
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/EQAssistant.h"
 #include "X32UI/models/EQAssistantStore.h"
+#include "X32UI/views/ChannelEditorView.h"
+#include "X32UI/views/ConsoleView.h"
+#include "X32UI/views/editor/EQGraph.h"
+#include "X32UI/views/editor/EditorCard.h"
 #include "x32sim/SimMeters.h"
 
 #include <gtest/gtest.h>
@@ -355,4 +359,115 @@ TEST_F(EQAssistantPanelTest, TheStoreKeepsTheAssistantAcrossPanels) {
     EXPECT_TRUE(h.texts().contains(
         QStringLiteral("Starting point for hi-hat (dashed line on the graph):")));
     EXPECT_EQ(h.picker()->currentText(), QStringLiteral("Hi-Hat"));
+}
+
+// --- In the channel editor
+
+namespace {
+
+// The editor's column from the top of the assistant's panel to the bottom of the EQ graph.
+void renderPanelAndGraph(ChannelEditorView& editor, const QString& name) {
+    editor.resize(ChannelEditorView::panelWidth, editor.sizeHint().height());
+    QApplication::processEvents();
+    EQAssistantPanel* panel = editor.assistantPanel();
+    EQGraph* graph = editor.eqGraph();
+    const QPoint top = panel->mapTo(&editor, QPoint(0, 0));
+    const QPoint bottom = graph->mapTo(&editor, QPoint(0, graph->height()));
+    const QRect area(0, top.y() - 10, editor.width(), bottom.y() - top.y() + 20);
+    x32::test::saveRendering(editor.grab(area).toImage(), name);
+}
+
+} // namespace
+
+TEST_F(EQAssistantPanelTest, TheGraphDrawsThePreviewAndTheSpectrum) {
+    Rig r;
+    r.connectAndSync();
+    StripState& strip = r.ch(1);
+    EQAssistant a(strip, *r.console);
+    a.setListenDuration(1.5);
+    ChannelEditorView editor(strip, *r.console, &a, false, {});
+    editor.show();
+    ASSERT_TRUE(waitUntil([&] { return strip.processing().isLoaded(); }, 5000));
+    EQAssistantPanel* panel = editor.assistantPanel();
+    EQGraph* graph = editor.eqGraph();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(graph, nullptr);
+    // Directly above the EQ card, 10 apart.
+    editor.resize(ChannelEditorView::panelWidth, editor.sizeHint().height());
+    QApplication::processEvents();
+    EditorCard* card = editor.card(ProcSection::eq);
+    EXPECT_EQ(card->mapTo(&editor, QPoint()).y() -
+                  (panel->mapTo(&editor, QPoint()).y() + panel->height()),
+              10);
+    EXPECT_EQ(panel->width(), card->width());
+    EXPECT_FALSE(graph->preview());
+    EXPECT_FALSE(graph->spectrum());
+    renderPanelAndGraph(editor, QStringLiteral("eq-assistant-editor-idle"));
+
+    a.startingPoint();
+    EXPECT_EQ(graph->preview(), a.preview());
+    renderPanelAndGraph(editor, QStringLiteral("eq-assistant-editor-starting-point"));
+
+    a.listen();
+    EXPECT_FALSE(graph->preview());
+    ASSERT_TRUE(waitUntil([&] { return a.phase().progress() > 0.4; }, 3000));
+    renderPanelAndGraph(editor, QStringLiteral("eq-assistant-editor-listening"));
+    ASSERT_TRUE(waitUntil([&] { return a.phase().kind() == Kind::suggestion; }, 5000));
+    ASSERT_TRUE(a.phase().suggestion()->measured);
+    ASSERT_TRUE(graph->spectrum());
+    EXPECT_EQ(QList<float>(graph->spectrum()->begin(), graph->spectrum()->end()), *a.spectrum());
+    EXPECT_EQ(graph->preview(), a.preview());
+    renderPanelAndGraph(editor, QStringLiteral("eq-assistant-editor-measured"));
+
+    // Applied: the spectrum stays, the dashed curve goes.
+    a.apply();
+    EXPECT_FALSE(graph->preview());
+    EXPECT_TRUE(graph->spectrum());
+    ASSERT_TRUE(waitUntil([&] { return r.hooked.size() > 5; }));
+    renderPanelAndGraph(editor, QStringLiteral("eq-assistant-editor-applied"));
+}
+
+TEST_F(EQAssistantPanelTest, TheMixerScreenKeepsOneAssistantPerStrip) {
+    Rig r;
+    r.connectAndSync();
+    ConsoleView view(*r.console, true, nullptr);
+    view.resize(1500, 860);
+    view.show();
+
+    view.state().setEditing(r.ch(1).id());
+    ASSERT_NE(view.editor(), nullptr);
+    EQAssistant* kick = view.editor()->assistant();
+    ASSERT_NE(kick, nullptr);
+    EXPECT_EQ(view.assistants().existing(r.ch(1).id()), kick);
+    ASSERT_NE(view.editor()->assistantPanel(), nullptr);
+    EXPECT_EQ(view.editor()->assistantPanel()->assistant(), kick);
+    kick->startingPoint();
+    EXPECT_EQ(view.editor()->eqGraph()->preview(), kick->preview());
+
+    // Closed and opened again: the same assistant, still showing its suggestion.
+    view.state().setEditing(std::nullopt);
+    view.state().setEditing(r.ch(2).id());
+    EXPECT_NE(view.editor()->assistant(), kick);
+    view.state().setEditing(r.ch(1).id());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view.editor()->assistant(), kick);
+    EXPECT_EQ(kick->phase().kind(), Kind::suggestion);
+    EXPECT_EQ(view.editor()->eqGraph()->preview(), kick->preview());
+    EXPECT_EQ(view.editor()->assistantPanel()->findChild<QComboBox*>()->currentText(),
+              QStringLiteral("Kick"));
+
+    // Aux inputs have the panel; FX returns and buses only the EQ card.
+    view.state().setEditing(r.console->auxIns()[0]->id());
+    EXPECT_NE(view.editor()->assistantPanel(), nullptr);
+    for (StripState* strip : {r.console->fxReturns()[0], r.console->buses()[0]}) {
+        view.state().setEditing(strip->id());
+        EXPECT_EQ(view.editor()->assistantPanel(), nullptr);
+        EXPECT_NE(view.editor()->eqGraph(), nullptr);
+    }
+
+    // Another screen of the same console has a store of its own.
+    ConsoleView other(*r.console, false, nullptr);
+    other.state().setEditing(r.ch(1).id());
+    EXPECT_NE(other.editor()->assistant(), kick);
+    EXPECT_EQ(other.editor()->assistant()->phase().kind(), Kind::idle);
 }
