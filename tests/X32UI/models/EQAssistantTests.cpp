@@ -8,6 +8,8 @@
 #include "X32Kit/eq/EQAdvisor.h"
 #include "X32Kit/model/EQMath.h"
 #include "X32Kit/model/Processing.h"
+#include "X32UI/WidgetTestSupport.h"
+#include "X32UI/controls/FaderControl.h"
 #include "x32sim/SimMeters.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 
 using namespace x32;
 using namespace x32::ui;
+using x32::test::sendMouse;
 using x32::test::spin;
 using x32::test::waitUntil;
 using Rig = x32::test::ConsoleRig;
@@ -261,22 +264,37 @@ TEST(EQAssistantListening, ProgressFollowsTheClockAndTheAnalyserFollowsTheStrip)
     EXPECT_EQ(a.framesCollected(), frames);
 }
 
-TEST(EQAssistantListening, ProgressGrowsEveryTickAndKeepsGoingInANestedEventLoop) {
+TEST(EQAssistantListening, ProgressGrowsEveryTickAlsoInAMenuAndDuringADrag) {
     Rig r;
     r.connectAndSync();
     EQAssistant a(r.ch(1), *r.console);
-    a.setListenDuration(1.5);
+    a.setListenDuration(2.0);
     std::vector<double> progress;
     QObject::connect(&a, &EQAssistant::phaseChanged, [&] {
         if (a.phase().kind() == Kind::listening) progress.push_back(a.phase().progress());
     });
     a.listen();
-    // A menu runs its own event loop, as a drag does; the listening tick goes on inside it.
+    // A menu runs its own event loop, as drag and drop does; the listening tick goes on inside it.
     QMenu menu;
     menu.addAction(QStringLiteral("Rename"));
     QTimer::singleShot(600, &menu, &QMenu::close);
     menu.exec(QPoint(10, 10));
     EXPECT_GE(progress.size(), 4u) << "ticks inside the menu's loop";
+    // A fader dragged meanwhile: the ticks go on between the drag's moves.
+    FaderControl fader;
+    fader.setOnChange([&](float v) { r.console->setFader(r.ch(2), v); });
+    fader.resize(40, 240);
+    fader.show();
+    const std::size_t beforeDrag = progress.size();
+    const QPointF origin(20, 120);
+    sendMouse(&fader, QEvent::MouseButtonPress, origin);
+    for (int i = 1; i <= 8; ++i) {
+        sendMouse(&fader, QEvent::MouseMove, origin - QPointF(0, 4 * i));
+        spin(50);
+    }
+    EXPECT_GE(progress.size(), beforeDrag + 2) << "ticks during the drag";
+    sendMouse(&fader, QEvent::MouseButtonRelease, origin - QPointF(0, 32));
+    EXPECT_NE(r.ch(2).fader(), 0.0f);
     ASSERT_TRUE(finished(a));
     ASSERT_GE(progress.size(), 8u);
     EXPECT_EQ(progress.front(), 0.0);
