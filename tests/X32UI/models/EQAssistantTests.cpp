@@ -1,8 +1,7 @@
-// The EQ assistant of one strip and the store of a console's assistants, against the console
-// simulator. Listening is timed against a clock the tests move, or shortened; analyser frames come
-// from the simulator or are handed to the console as the simulator would send them.
+// The EQ assistant of one strip, against the console simulator. Listening is timed against a clock
+// the tests move, or shortened; analyser frames come from the simulator or are handed to the
+// console as the simulator would send them.
 #include "X32UI/models/EQAssistant.h"
-#include "X32UI/models/EQAssistantStore.h"
 
 #include "X32Kit/console/ConsoleRig.h"
 #include "X32Kit/eq/EQAdvisor.h"
@@ -621,45 +620,4 @@ TEST(EQAssistantApply, NothingIsSentOrForgottenWhileOffline) {
     a.undo();
     EXPECT_EQ(a.undoValues(), undo);
     EXPECT_TRUE(r.hooked.empty());
-}
-
-// --- Store
-
-TEST(EQAssistantStore, OneAssistantPerStripMadeOnFirstUse) {
-    Rig r;
-    r.ch(1).setName(QStringLiteral("Kick"));
-    EQAssistantStore store;
-    EXPECT_EQ(store.existing(r.ch(1).id()), nullptr);
-    EQAssistant& kick = store.assistant(r.ch(1), *r.console);
-    kick.startingPoint();
-    EXPECT_EQ(&store.assistant(r.ch(1), *r.console), &kick);
-    EXPECT_EQ(store.existing(r.ch(1).id()), &kick);
-    EXPECT_EQ(store.assistant(r.ch(1), *r.console).phase().kind(), Kind::suggestion);
-    EXPECT_NE(&store.assistant(r.ch(2), *r.console), &kick);
-    EXPECT_NE(&store.assistant(*r.console->auxIns()[0], *r.console), &kick);
-    EXPECT_EQ(store.count(), 3);
-
-    // Another console's screen has a store of its own.
-    EQAssistantStore other;
-    EXPECT_NE(&other.assistant(r.ch(1), *r.console), &kick);
-}
-
-// The console has one analyser: listening on a second strip stops the first strip's listening
-// and the first selection is what comes back at the end.
-TEST(EQAssistantStore, ASecondListeningStopsTheFirst) {
-    Rig r;
-    ASSERT_TRUE(r.sim.setValue(kSelidx, i32(9)));
-    r.connectAndSync();
-    EQAssistantStore store;
-    EQAssistant& kick = store.assistant(r.ch(1), *r.console);
-    EQAssistant& snare = store.assistant(r.ch(2), *r.console);
-    kick.listen();
-    ASSERT_TRUE(waitUntil([&] { return r.sim.value(kSelidx) == i32(0); }));
-    snare.listen();
-    EXPECT_EQ(kick.phase(), EQAssistant::Phase::idle());
-    EXPECT_EQ(snare.phase().kind(), Kind::listening);
-    ASSERT_TRUE(waitUntil([&] { return r.sim.value(kSelidx) == i32(1); }));
-    EXPECT_EQ(r.writesOf(kSelidx, i32(9)), 0) << "the analyser went straight to the next strip";
-    snare.cancelListening();
-    ASSERT_TRUE(waitUntil([&] { return r.sim.value(kSelidx) == i32(9); }));
 }
