@@ -26,7 +26,8 @@ namespace {
 
 constexpr qreal titleSize = 9;
 constexpr qreal titleTracking = 0.8;
-constexpr int fillBand = 64;
+// Device rows Qt fills on the painting thread (see the dim).
+constexpr int fillBandDeviceRows = 64;
 
 // A flat line or bar of one colour, inset from its top and bottom edge.
 class Rule : public QWidget {
@@ -106,6 +107,7 @@ protected:
         const QColor dim = Theme::withOpacity(Theme::background(), 1 - offlineOpacity);
         // In bands low enough that the raster engine fills each on this thread: it hands taller
         // fills to its thread pool, whose hand-offs cost ten times the fill of a meter's column.
+        const int fillBand = std::max(1, int(fillBandDeviceRows / devicePixelRatioF()));
         for (const QRect& r : event->region())
             for (int y = r.top(); y <= r.bottom(); y += fillBand)
                 p.fillRect(QRect(r.left(), y, r.width(), std::min(fillBand, r.bottom() + 1 - y)),
