@@ -3,6 +3,7 @@
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/model/StripState.h"
 #include "X32UI/controls/Theme.h"
+#include "X32UI/models/EQAssistantStore.h"
 #include "X32UI/views/ChannelEditorView.h"
 #include "X32UI/views/ChannelStripView.h"
 #include "X32UI/views/Composite.h"
@@ -122,7 +123,8 @@ ConsoleView::ConsoleView(X32Console& console, bool showPopOut, AppModel* model, 
     , m_console(console)
     , m_showPopOut(showPopOut)
     , m_model(model)
-    , m_lastState(console.state()) {
+    , m_lastState(console.state())
+    , m_assistants(std::make_unique<EQAssistantStore>()) {
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Theme::background());
@@ -159,9 +161,6 @@ ConsoleView::ConsoleView(X32Console& console, bool showPopOut, AppModel* model, 
     cardLayout->setContentsMargins(0, 0, 0, 0);
     cardLayout->addWidget(new OfflineCard(m_console, m_offlineCardSlot));
 
-    // Assistant store slot (EQAssistantStore, i19): one EQAssistant per strip, owned here and
-    // handed to the editor.
-
     m_jumpAnimation = new QPropertyAnimation(m_scroller->horizontalScrollBar(), "value", this);
     m_jumpAnimation->setDuration(jumpMs);
     m_jumpAnimation->setEasingCurve(easeInOut());
@@ -192,6 +191,9 @@ ConsoleView::~ConsoleView() {
         section->removeEventFilter(this);
     m_stripArea->removeEventFilter(this);
     m_offlineCardSlot->removeEventFilter(this);
+    // The editor's assistant panel observes an assistant of the store: the editor goes first.
+    delete m_editor;
+    m_editor = nullptr;
 }
 
 QWidget* ConsoleView::buildStripArea() {
@@ -389,8 +391,9 @@ void ConsoleView::editingChanged() {
         m_editor = nullptr;
     }
     if (strip && !m_editor) {
-        m_editor = new ChannelEditorView(*strip, m_console, nullptr, true,
-                                         [this] { m_state.setEditing(std::nullopt); });
+        m_editor =
+            new ChannelEditorView(*strip, m_console, &m_assistants->assistant(*strip, m_console),
+                                  true, [this] { m_state.setEditing(std::nullopt); });
         m_editorSlot->layout()->addWidget(m_editor);
     }
     m_editorSlot->setVisible(strip != nullptr);
