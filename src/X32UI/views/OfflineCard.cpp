@@ -1,6 +1,7 @@
 #include "X32UI/views/OfflineCard.h"
 
 #include "X32Kit/console/X32Console.h"
+#include "X32UI/controls/ProgressSpinner.h"
 #include "X32UI/controls/Shadow.h"
 #include "X32UI/controls/Symbols.h"
 #include "X32UI/controls/Theme.h"
@@ -26,44 +27,6 @@ void setTextColor(QLabel* label, const QColor& color) {
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
 }
-
-// The small spinning progress indicator shown while connecting.
-class Spinner final : public QWidget {
-public:
-    explicit Spinner(QWidget* parent)
-        : QWidget(parent) {
-        setFixedSize(18, 18);
-        m_timer.setInterval(80);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_step = (m_step + 1) % steps;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { m_timer.start(); }
-    void hideEvent(QHideEvent*) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(width() / 2.0, height() / 2.0);
-        for (int i = 0; i < steps; ++i) {
-            // The spoke at the current step is brightest; the ones behind it fade.
-            const int age = (m_step - i + steps) % steps;
-            painter.setPen(
-                QPen(Theme::grey(1.0, 0.85 - 0.7 * age / steps), 2, Qt::SolidLine, Qt::RoundCap));
-            painter.save();
-            painter.rotate(360.0 * i / steps);
-            painter.drawLine(QPointF(0, -4), QPointF(0, -7.5));
-            painter.restore();
-        }
-    }
-
-private:
-    static constexpr int steps = 8;
-    QTimer m_timer;
-    int m_step = 0;
-};
 
 } // namespace
 
@@ -102,7 +65,7 @@ OfflineCard::OfflineCard(X32Console& console, QWidget* parent)
     setTextColor(m_detail, Theme::secondaryText());
     stack->addWidget(m_detail, 0, Qt::AlignHCenter);
 
-    m_spinner = new Spinner(this);
+    m_spinner = new ProgressSpinner(18, this);
     m_spinner->setObjectName(QStringLiteral("spinner"));
     stack->addWidget(m_spinner, 0, Qt::AlignHCenter);
 
