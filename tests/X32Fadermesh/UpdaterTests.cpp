@@ -247,7 +247,8 @@ TEST(UpdaterAlert, MessageBoxKeepsTheButtonOrder) {
     });
     EXPECT_EQ(Updater::presentWithMessageBox(alert), Button::Later);
     EXPECT_EQ(order, (QStringList{QStringLiteral("Download"), QStringLiteral("Later"),
-                                  QStringLiteral("Skip This Version")}));
+                                  QStringLiteral("Skip This Version")}))
+        << order.join(u", ").toStdString();
 }
 
 // ---------------------------------------------------------------------------------------------
