@@ -4,13 +4,13 @@
 #include "X32Kit/model/Format.h"
 #include "X32UI/controls/LitButton.h"
 #include "X32UI/controls/ParamSlider.h"
+#include "X32UI/controls/ProgressSpinner.h"
 #include "X32UI/controls/Symbols.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/views/editor/EQGraph.h"
 #include "X32UI/views/editor/EditorBlocks.h"
 #include "X32UI/views/editor/EditorCard.h"
 #include "X32UI/views/editor/KeySource.h"
-#include "X32UI/views/editor/ProgressSpinner.h"
 #include "X32UI/views/editor/StoredOption.h"
 
 #include <QComboBox>
@@ -227,7 +227,7 @@ QWidget* ChannelEditorView::header() {
     row->addLayout(names);
     row->addStretch(1);
 
-    m_spinner = new ProgressSpinner;
+    m_spinner = new ProgressSpinner(16);
     m_reading = textLabel(QStringLiteral("Reading\u2026"),
                           Theme::textFont(Theme::TextStyle::caption, bar), Theme::secondaryText());
     row->addWidget(m_spinner);
