@@ -7,6 +7,8 @@
 #include "X32UI/controls/ProgressSpinner.h"
 #include "X32UI/controls/Symbols.h"
 #include "X32UI/controls/Theme.h"
+#include "X32UI/models/EQAssistant.h"
+#include "X32UI/views/EQAssistantPanel.h"
 #include "X32UI/views/editor/EQGraph.h"
 #include "X32UI/views/editor/EditorBlocks.h"
 #include "X32UI/views/editor/EditorCard.h"
@@ -153,8 +155,14 @@ ChannelEditorView::ChannelEditorView(StripState& strip, X32Console& console, EQA
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(cardSpacing, cardSpacing, cardSpacing, cardSpacing);
     stack->setSpacing(cardSpacing);
-    for (ProcSection s : Processing::sections(strip.kind()))
+    for (ProcSection s : Processing::sections(strip.kind())) {
+        // The assistant's panel and the EQ card are two items of the column.
+        if (s == ProcSection::eq && m_assistant && EQAssistant::supports(strip.kind())) {
+            m_assistantPanel = new EQAssistantPanel(*m_assistant, console);
+            stack->addWidget(m_assistantPanel);
+        }
         stack->addWidget(section(s));
+    }
     stack->addStretch(1);
 
     if (scrollable) {
@@ -501,6 +509,22 @@ void ChannelEditorView::eq(EditorCard* card) {
                                 m_console.setProcessing(m_strip, param, value);
                             });
     card->addRow(m_eqGraph);
+    if (m_assistant) {
+        // The dashed suggestion only while one is pending; the spectrum whenever there is one.
+        EQAssistant* assistant = m_assistant;
+        EQGraph* graph = m_eqGraph;
+        const auto showPreview = [assistant, graph] { graph->setPreview(assistant->preview()); };
+        const auto showSpectrum = [assistant, graph] {
+            const auto& s = assistant->spectrum();
+            graph->setSpectrum(
+                s ? std::optional<std::vector<float>>(std::in_place, s->begin(), s->end())
+                  : std::nullopt);
+        };
+        connect(assistant, &EQAssistant::phaseChanged, graph, showPreview);
+        connect(assistant, &EQAssistant::spectrumChanged, graph, showSpectrum);
+        showPreview();
+        showSpectrum();
+    }
     for (const Processing::Band& b : Processing::bands(m_strip.kind()))
         card->addRow(band(b));
 }

@@ -20,6 +20,7 @@ class X32Console;
 namespace x32::ui {
 
 class EQAssistant;
+class EQAssistantPanel;
 class EQGraph;
 class EditorBlocks;
 class EditorCard;
@@ -46,6 +47,8 @@ public:
     EditorCard* card(ProcSection section) const { return m_cards.value(section); }
     // The EQ card's graph, null for a kind without EQ.
     EQGraph* eqGraph() const { return m_eqGraph; }
+    // The EQ assistant's panel above the EQ card: channels and aux inputs given an assistant.
+    EQAssistantPanel* assistantPanel() const { return m_assistantPanel; }
     // The key source picker of the gate or the compressor; null when the strip has none.
     QComboBox* keySourcePicker(ProcSection section) const { return m_keyPickers.value(section); }
     QScrollArea* scrollArea() const { return m_scroll; }
@@ -86,6 +89,7 @@ private:
     QMap<ProcSection, EditorCard*> m_cards;
     QMap<ProcSection, QComboBox*> m_keyPickers;
     EQGraph* m_eqGraph = nullptr;
+    EQAssistantPanel* m_assistantPanel = nullptr;
 };
 
 } // namespace x32::ui

@@ -3,9 +3,13 @@
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/model/StripState.h"
 #include "X32UI/controls/Theme.h"
+#include "X32UI/models/EQAssistantStore.h"
 #include "X32UI/views/ChannelEditorView.h"
 #include "X32UI/views/ChannelStripView.h"
 #include "X32UI/views/Composite.h"
+#include "X32UI/views/ConsoleControlBar.h"
+#include "X32UI/views/ConsoleHeader.h"
+#include "X32UI/views/OfflineCard.h"
 
 #include <QBoxLayout>
 #include <QEasingCurve>
@@ -119,7 +123,8 @@ ConsoleView::ConsoleView(X32Console& console, bool showPopOut, AppModel* model, 
     , m_console(console)
     , m_showPopOut(showPopOut)
     , m_model(model)
-    , m_lastState(console.state()) {
+    , m_lastState(console.state())
+    , m_assistants(std::make_unique<EQAssistantStore>()) {
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Theme::background());
@@ -131,11 +136,19 @@ ConsoleView::ConsoleView(X32Console& console, bool showPopOut, AppModel* model, 
     // Header slot: the console header (ConsoleHeader, i16) with the pop-out button.
     m_headerSlot = new QVBoxLayout;
     m_headerSlot->setSpacing(0);
+    m_headerSlot->addWidget(new ConsoleHeader(
+        m_console, m_showPopOut,
+        [this] {
+            if (popOut) popOut();
+        },
+        m_model, this));
     column->addLayout(m_headerSlot);
     column->addWidget(horizontalDivider());
     // Control-bar slot: the control bar (i16): section picker, mix target, mute groups, party.
     m_controlBarSlot = new QVBoxLayout;
     m_controlBarSlot->setSpacing(0);
+    m_controlBarSlot->addWidget(new ConsoleControlBar(
+        m_console, m_state, m_model, [this](MixerLayer layer) { jump(layer); }, this));
     column->addLayout(m_controlBarSlot);
     column->addWidget(horizontalDivider());
     column->addWidget(buildStripArea(), 1);
@@ -146,9 +159,7 @@ ConsoleView::ConsoleView(X32Console& console, bool showPopOut, AppModel* model, 
     m_offlineCardSlot = new QWidget(this);
     auto* cardLayout = new QVBoxLayout(m_offlineCardSlot);
     cardLayout->setContentsMargins(0, 0, 0, 0);
-
-    // Assistant store slot (EQAssistantStore, i19): one EQAssistant per strip, owned here and
-    // handed to the editor.
+    cardLayout->addWidget(new OfflineCard(m_console, m_offlineCardSlot));
 
     m_jumpAnimation = new QPropertyAnimation(m_scroller->horizontalScrollBar(), "value", this);
     m_jumpAnimation->setDuration(jumpMs);
@@ -180,6 +191,9 @@ ConsoleView::~ConsoleView() {
         section->removeEventFilter(this);
     m_stripArea->removeEventFilter(this);
     m_offlineCardSlot->removeEventFilter(this);
+    // The editor's assistant panel observes an assistant of the store: the editor goes first.
+    delete m_editor;
+    m_editor = nullptr;
 }
 
 QWidget* ConsoleView::buildStripArea() {
@@ -377,8 +391,9 @@ void ConsoleView::editingChanged() {
         m_editor = nullptr;
     }
     if (strip && !m_editor) {
-        m_editor = new ChannelEditorView(*strip, m_console, nullptr, true,
-                                         [this] { m_state.setEditing(std::nullopt); });
+        m_editor =
+            new ChannelEditorView(*strip, m_console, &m_assistants->assistant(*strip, m_console),
+                                  true, [this] { m_state.setEditing(std::nullopt); });
         m_editorSlot->layout()->addWidget(m_editor);
     }
     m_editorSlot->setVisible(strip != nullptr);
