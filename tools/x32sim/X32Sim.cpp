@@ -271,7 +271,7 @@ void X32Sim::meterTick() {
     const auto to0 = m_subscriptions->meterSubscribers(kMeters0, t);
     const auto to2 = m_subscriptions->meterSubscribers(kMeters2, t);
     const auto to15 = m_subscriptions->meterSubscribers(kMeters15, t);
-    if (to0.empty() && to2.empty() && to15.empty()) return;
+    if (m_faults.noMeters || (to0.empty() && to2.empty() && to15.empty())) return;
     m_meters->advance(t, m_console->mix());
     auto stream = [&](const std::vector<SimEndpoint>& clients, const QString& address,
                       const QByteArray& blob) {
