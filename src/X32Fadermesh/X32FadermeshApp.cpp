@@ -5,6 +5,8 @@
 #include "X32Fadermesh/Updater.h"
 #include "X32Kit/console/X32Discovery.h"
 #include "X32UI/models/AppModel.h"
+#include "X32UI/views/ConsoleWindowView.h"
+#include "X32UI/views/RootView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,9 +34,10 @@ X32FadermeshApp::X32FadermeshApp(Updater& updater, QObject* parent)
     // Loads the saved consoles, connects the auto-connect ones and ends parties at quit.
     m_model = std::make_unique<ui::AppModel>(true);
     createActions();
-    // The window contents (sidebar, mixer screen) take the places of these empty widgets.
+    auto* root = new ui::RootView(*m_model);
+    root->setOpenWindow([this](const QUuid& id) { openConsoleWindow(id); });
     m_mainWindow =
-        makeWindow(QStringLiteral("X32 Fadermesh"), new QWidget, mainMinimumSize, mainDefaultSize);
+        makeWindow(QStringLiteral("X32 Fadermesh"), root, mainMinimumSize, mainDefaultSize);
     m_mainWindow->setObjectName(QStringLiteral("main"));
 }
 
@@ -56,9 +59,11 @@ QMainWindow* X32FadermeshApp::openConsoleWindow(const QUuid& id) {
         open->activateWindow();
         return open;
     }
-    // The console's mixer screen takes the place of this empty widget.
+    auto* content = new ui::ConsoleWindowView(*m_model, id);
     std::unique_ptr<QMainWindow> window =
-        makeWindow(QStringLiteral("Console"), new QWidget, consoleMinimumSize, consoleDefaultSize);
+        makeWindow(content->title(), content, consoleMinimumSize, consoleDefaultSize);
+    connect(content, &ui::ConsoleWindowView::titleChanged, window.get(),
+            &QWidget::setWindowTitle);
     window->setAttribute(Qt::WA_DeleteOnClose);
     QMainWindow* shown = window.release();
     m_consoleWindows.insert(id, shown);

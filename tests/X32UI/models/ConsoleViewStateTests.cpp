@@ -1,0 +1,3 @@
+#include "X32UI/models/ConsoleViewState.h"
+
+#include <gtest/gtest.h>

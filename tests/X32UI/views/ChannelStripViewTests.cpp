@@ -1,0 +1,3 @@
+#include "X32UI/views/ChannelStripView.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "X32Fadermesh/DarkAppearance.h"
+#include "X32UI/models/AppModel.h"
+#include "x32sim/X32Sim.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkInterface>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace x32::test {
+
+// The sidebar scans the network when it first shows with no consoles, and the model owns a
+// scanner: these tests run in a private network namespace whose only interface is loopback.
+inline bool onlyLoopback() {
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces())
+        if (!(interface.flags() & QNetworkInterface::IsLoopBack)) return false;
+    return true;
+}
+
+// An application model that keeps its list in a settings directory of the test's own, with the
+// application's dark look.
+class ModelFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(onlyLoopback()) << "run this test inside a private network namespace "
+                                       "(tests/support/in-private-netns.sh)";
+        ASSERT_TRUE(settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        QCoreApplication::setOrganizationName(QStringLiteral("X32 Fadermesh Tests"));
+        QCoreApplication::setApplicationName(QStringLiteral("ViewTests"));
+        applyDarkAppearance(*qApp);
+    }
+
+    void makeModel() { model = std::make_unique<ui::AppModel>(true); }
+
+    // The saved list as JSON records, in list order.
+    static QJsonArray stored() {
+        return QJsonDocument::fromJson(QSettings().value(ui::AppModel::defaultsKey()).toByteArray())
+            .array();
+    }
+    static QByteArray storedBytes() {
+        return QSettings().value(ui::AppModel::defaultsKey()).toByteArray();
+    }
+
+    static std::unique_ptr<X32Sim> startSim(const QString& name) {
+        SimOptions options;
+        options.port = 0;
+        options.name = name;
+        auto sim = std::make_unique<X32Sim>(options);
+        if (!sim->start()) {
+            ADD_FAILURE() << sim->errorText().toStdString();
+            return nullptr;
+        }
+        return sim;
+    }
+
+    QTemporaryDir settingsDir;
+    std::unique_ptr<ui::AppModel> model;
+};
+
+} // namespace x32::test
