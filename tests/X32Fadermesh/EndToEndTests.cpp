@@ -7,6 +7,8 @@
 #include "X32Kit/model/X32Types.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 #include <QNetworkInterface>
 #include <QProcess>
@@ -150,6 +152,13 @@ int differingPixels(const QImage& a, const QImage& b, QRect* bounds = nullptr) {
     }
     if (bounds) *bounds = box;
     return n;
+}
+
+// Keeps a screenshot in the build tree (rendered/e2e-<name>.png) for a person to look at.
+void keep(const QImage& image, const QString& name) {
+    const QDir dir(QCoreApplication::applicationDirPath());
+    dir.mkpath(QStringLiteral("rendered"));
+    image.save(dir.filePath(QStringLiteral("rendered/e2e-%1.png").arg(name)));
 }
 
 class EndToEnd : public ::testing::Test {
@@ -302,6 +311,7 @@ TEST_F(EndToEnd, ChangesMadeAtTheConsoleShowInTheWindow) {
     const QImage before = settledShot();
     ASSERT_FALSE(before.isNull());
     if (!showsAScreen(before)) GTEST_SKIP() << "the window shows no console screen yet";
+    keep(before, QStringLiteral("before"));
 
     struct Change {
         const char* what;
@@ -323,6 +333,7 @@ TEST_F(EndToEnd, ChangesMadeAtTheConsoleShowInTheWindow) {
         const QImage changed = shotWhen(
             [&](const QImage& image) { return differingPixels(before, image) > 20; }, 5000);
         EXPECT_GT(differingPixels(before, changed), 20) << "the window did not change";
+        keep(changed, QString::fromLatin1(change.what));
         ASSERT_EQ(sim.command(QStringLiteral("set %1 %2").arg(change.address, original)),
                   QStringLiteral("ok"));
         const QImage back = shotWhen(
@@ -348,6 +359,7 @@ TEST_F(EndToEnd, ASilentConsoleShowsTheOfflineCardAndComesBackByItself) {
     const QImage silent = shotWhen(
         [&](const QImage& image) { return differingPixels(before, image) > area / 50; }, 4000);
     EXPECT_GT(differingPixels(before, silent), area / 50) << "no offline card after 8 s";
+    keep(silent, QStringLiteral("offline"));
 
     sim.command(QStringLiteral("forget"));
     ASSERT_EQ(sim.command(QStringLiteral("silent off")), QStringLiteral("silent off"));
