@@ -21,9 +21,14 @@
 namespace x32 {
 
 void X32FadermeshApp::describeApplication() {
-    QCoreApplication::setOrganizationName(QStringLiteral("X32 Fadermesh"));
-    QCoreApplication::setApplicationName(QStringLiteral("X32 Fadermesh"));
+    // Settings live in ~/.config/x32-fadermesh/x32-fadermesh.conf on Linux; the desktop shows the
+    // display name and matches the windows to the installed desktop file by its name.
+    QCoreApplication::setOrganizationName(QStringLiteral("x32-fadermesh"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("x32fadermesh.github.io"));
+    QCoreApplication::setApplicationName(QStringLiteral("x32-fadermesh"));
     QCoreApplication::setApplicationVersion(QString::fromUtf8(build::version));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("X32 Fadermesh"));
+    QGuiApplication::setDesktopFileName(desktopFileName());
 }
 
 X32FadermeshApp::X32FadermeshApp(Updater& updater, QObject* parent)
@@ -97,6 +102,13 @@ void X32FadermeshApp::checkForUpdates() {
     m_updater.check(true);
 }
 
+void X32FadermeshApp::showMainWindow() {
+    m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
 void X32FadermeshApp::createActions() {
     const auto action = [this](const QString& text, void (X32FadermeshApp::*command)()) {
         auto* created = new QAction(text, this);
@@ -122,6 +134,9 @@ void X32FadermeshApp::createActions() {
     // Goes to the application menu where the platform has one, next to About.
     m_checkForUpdates->setMenuRole(QAction::ApplicationSpecificRole);
     m_checkForUpdates->setEnabled(m_updater.isConfigured());
+
+    // Closing the main window while a console window stays open must leave a way back to it.
+    m_showMainWindow = action(QStringLiteral("X32 Fadermesh"), &X32FadermeshApp::showMainWindow);
 }
 
 void X32FadermeshApp::installMenus(QMainWindow& window) {
@@ -134,6 +149,8 @@ void X32FadermeshApp::installMenus(QMainWindow& window) {
     QMenu* consoles = bar->addMenu(QStringLiteral("&Consoles"));
     consoles->addAction(m_connectAll);
     consoles->addAction(m_disconnectAll);
+    QMenu* windows = bar->addMenu(QStringLiteral("&Window"));
+    windows->addAction(m_showMainWindow);
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->addAction(m_about);
     help->addAction(m_checkForUpdates);

@@ -214,6 +214,66 @@ TEST_F(App, OneWindowPerConsoleBroughtToTheFront) {
     EXPECT_TRUE(reopened->isVisible());
 }
 
+// Closing the main window while a console window stays open: the Window menu brings it back.
+TEST_F(App, TheWindowMenuShowsTheMainWindowAgain) {
+    QMainWindow* console = app->openConsoleWindow(QUuid::createUuid());
+    QMainWindow* main = app->mainWindow();
+    for (QMainWindow* window : {main, console}) {
+        QMenu* windows = menuOf(*window, QStringLiteral("Window"));
+        ASSERT_NE(windows, nullptr);
+        EXPECT_EQ(titlesOf(windows), QStringList{QStringLiteral("X32 Fadermesh")});
+    }
+    QStringList menus;
+    for (QAction* action : main->menuBar()->actions())
+        menus << action->text().remove(u'&');
+    EXPECT_EQ(menus, (QStringList{QStringLiteral("File"), QStringLiteral("Consoles"),
+                                  QStringLiteral("Window"), QStringLiteral("Help")}));
+
+    // Closing the main window leaves the application running with the console window.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    main->close();
+    EXPECT_FALSE(main->isVisible());
+    actionOf(menuOf(*console, QStringLiteral("Window")), QStringLiteral("X32 Fadermesh"))
+        ->trigger();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(main));
+
+    // A minimised main window comes back too.
+    main->showMinimized();
+    actionOf(menuOf(*console, QStringLiteral("Window")), QStringLiteral("X32 Fadermesh"))
+        ->trigger();
+    EXPECT_FALSE(main->isMinimized());
+    EXPECT_TRUE(main->isVisible());
+    console->close();
+}
+
+// Settings go to a conventional place (~/.config/x32-fadermesh/x32-fadermesh.conf on Linux), under
+// the keys they always had; the desktop sees the display name and the desktop file.
+TEST(AppIdentity, SettingsLiveUnderALowerCaseNameAndTheDesktopKnowsTheApplication) {
+    X32FadermeshApp::describeApplication();
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("x32-fadermesh"));
+    EXPECT_EQ(QCoreApplication::organizationName(), QStringLiteral("x32-fadermesh"));
+    EXPECT_FALSE(QCoreApplication::organizationDomain().isEmpty());
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("X32 Fadermesh"));
+    EXPECT_EQ(QGuiApplication::desktopFileName(), X32FadermeshApp::desktopFileName());
+
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    {
+        QSettings settings;
+        EXPECT_EQ(settings.fileName(),
+                  config.path() + QStringLiteral("/x32-fadermesh/x32-fadermesh.conf"));
+        settings.setValue(Updater::skippedKey(), QStringLiteral("2.0"));
+        settings.setValue(x32::ui::AppModel::defaultsKey(), QByteArray("[]"));
+    }
+    QSettings file(config.path() + QStringLiteral("/x32-fadermesh/x32-fadermesh.conf"),
+                   QSettings::IniFormat);
+    EXPECT_EQ(file.value(QStringLiteral("updates.skippedVersion")).toString(),
+              QStringLiteral("2.0"));
+    EXPECT_EQ(file.value(QStringLiteral("savedConsoles.v1")).toByteArray(), QByteArray("[]"));
+}
+
 TEST_F(App, QuitsWhenTheLastWindowCloses) {
     QMainWindow* console = app->openConsoleWindow(QUuid::createUuid());
     bool runningWithConsoleWindowOnly = false;
