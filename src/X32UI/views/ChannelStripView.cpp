@@ -143,6 +143,9 @@ ChannelStripView::ChannelStripView(StripState& strip, X32Console& console,
     setFixedWidth(width);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     setAccessibleName(strip.id());
+    // The strip paints the screen's background in its corners itself: opaque, its repaints
+    // (mute, selection) never reach the section behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_scribble = new ScribbleStrip(strip.displayName(), strip.color(), std::nullopt, this);
     m_scribble->installEventFilter(this);
@@ -359,6 +362,7 @@ void ChannelStripView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
+    p.fillRect(rect(), Theme::background());
     QPainterPath shape;
     shape.addRoundedRect(r, cornerRadius, cornerRadius);
     p.fillPath(shape, Theme::strip());
