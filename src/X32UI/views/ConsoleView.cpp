@@ -3,6 +3,8 @@
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/model/StripState.h"
 #include "X32UI/controls/Theme.h"
+#include "X32UI/models/EQAssistantStore.h"
+#include "X32UI/views/ChannelEditorView.h"
 #include "X32UI/views/ChannelStripView.h"
 
 #include <QBoxLayout>
@@ -107,7 +109,8 @@ ConsoleView::ConsoleView(X32Console& console, bool showPopOut, AppModel* model, 
     , m_console(console)
     , m_showPopOut(showPopOut)
     , m_model(model)
-    , m_lastState(console.state()) {
+    , m_lastState(console.state())
+    , m_assistants(std::make_unique<EQAssistantStore>()) {
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Theme::background());
@@ -135,9 +138,6 @@ ConsoleView::ConsoleView(X32Console& console, bool showPopOut, AppModel* model, 
     auto* cardLayout = new QVBoxLayout(m_offlineCardSlot);
     cardLayout->setContentsMargins(0, 0, 0, 0);
 
-    // Assistant store slot (EQAssistantStore, i19): one EQAssistant per strip, owned here and
-    // handed to the editor.
-
     m_jumpAnimation = new QPropertyAnimation(m_scroller->horizontalScrollBar(), "value", this);
     m_jumpAnimation->setDuration(jumpMs);
     m_jumpAnimation->setEasingCurve(easeInOut());
@@ -158,7 +158,11 @@ ConsoleView::ConsoleView(X32Console& console, bool showPopOut, AppModel* model, 
     updateOnline();
 }
 
-ConsoleView::~ConsoleView() = default;
+ConsoleView::~ConsoleView() {
+    // The editor's assistant panel observes an assistant of the store: the editor goes first.
+    delete m_editor;
+    m_editor = nullptr;
+}
 
 QWidget* ConsoleView::buildStripArea() {
     m_stripArea = new QWidget(this);
@@ -345,9 +349,23 @@ void ConsoleView::editingChanged() {
         view->setSelected(editing == view->strip().id());
     for (const auto& [strip, view] : m_masterStrips)
         view->setSelected(editing == strip->id());
-    const bool shown = editingStrip() != nullptr;
-    m_editorSlot->setVisible(shown);
-    m_editorDivider->setVisible(shown);
+    StripState* strip = editingStrip();
+    // Another strip gets a fresh panel; the open one keeps its own.
+    if (m_editor && &m_editor->strip() != strip) {
+        // The close button of the panel may be what asked for this: it goes once its click is
+        // over.
+        m_editor->hide();
+        m_editor->deleteLater();
+        m_editor = nullptr;
+    }
+    if (strip && !m_editor) {
+        m_editor =
+            new ChannelEditorView(*strip, m_console, &m_assistants->assistant(*strip, m_console),
+                                  true, [this] { m_state.setEditing(std::nullopt); });
+        m_editorSlot->layout()->addWidget(m_editor);
+    }
+    m_editorSlot->setVisible(strip != nullptr);
+    m_editorDivider->setVisible(strip != nullptr);
 }
 
 void ConsoleView::consoleStateChanged() {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class QBoxLayout;
@@ -24,7 +25,9 @@ class X32Console;
 namespace x32::ui {
 
 class AppModel;
+class ChannelEditorView;
 class ChannelStripView;
+class EQAssistantStore;
 
 // The mixer screen of one console: header, control bar and the strip area, where a horizontal
 // scroller holds every strip in six sections, beside the channel editor's place and the master
@@ -80,6 +83,10 @@ public:
     QBoxLayout* controlBarSlot() const { return m_controlBarSlot; }
     QWidget* offlineCardSlot() const { return m_offlineCardSlot; }
     QWidget* editorSlot() const { return m_editorSlot; }
+    // The open channel editor, or null.
+    ChannelEditorView* editor() const { return m_editor; }
+    // The screen's EQ assistants, one per strip that has been edited.
+    EQAssistantStore& assistants() const { return *m_assistants; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -114,6 +121,7 @@ private:
     std::vector<ChannelStripView*> m_sectionStrips;
     QWidget* m_editorSlot = nullptr;
     QWidget* m_editorDivider = nullptr;
+    ChannelEditorView* m_editor = nullptr;
     QLabel* m_masterLabel = nullptr;
     QBoxLayout* m_masterStack = nullptr;
     std::map<const StripState*, ChannelStripView*> m_masterStrips;
@@ -122,8 +130,9 @@ private:
     QWidget* m_offlineCardSlot = nullptr;
     QPropertyAnimation* m_jumpAnimation = nullptr;
     ConnectionState m_lastState;
-    // Assistant store slot (EQAssistantStore, i19): one EQAssistant per strip, created on first
-    // use and kept for the screen's life, so an assistant survives its editor closing.
+    // One EQAssistant per strip, created on first use and kept for the screen's life, so an
+    // assistant survives its editor closing. Another console's screen has its own.
+    std::unique_ptr<EQAssistantStore> m_assistants;
 };
 
 } // namespace x32::ui
