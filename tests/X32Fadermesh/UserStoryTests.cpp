@@ -6,17 +6,21 @@
 #include "X32Fadermesh/X32FadermeshApp.h"
 #include "X32Kit/console/X32Console.h"
 #include "X32UI/controls/FaderControl.h"
+#include "X32UI/controls/ScribbleStrip.h"
 #include "X32UI/models/AppModel.h"
 #include "X32UI/views/ChannelStripView.h"
 #include "X32UI/views/ConsoleEditor.h"
 #include "X32UI/views/ConsoleRow.h"
 #include "X32UI/views/RootView.h"
+#include "X32UI/views/editor/EQGraph.h"
 #include "support/TestSupport.h"
 #include "x32sim/X32Sim.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,6 +31,7 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,6 +74,13 @@ std::optional<OSCArgument> lastWritten(const X32Sim& sim, const QString& address
 float floatAt(const X32Sim& sim, const QString& address) {
     const auto value = sim.value(address);
     return value && value->floatValue() ? *value->floatValue() : -1.0f;
+}
+
+// Keeps a picture in the build tree (rendered/story-<name>.png) for a person to look at.
+void keep(const QImage& image, const QString& name) {
+    const QDir dir(QCoreApplication::applicationDirPath());
+    dir.mkpath(QStringLiteral("rendered"));
+    image.save(dir.filePath(QStringLiteral("rendered/story-%1.png").arg(name)));
 }
 
 class UserStory : public ::testing::Test {
@@ -225,6 +237,72 @@ TEST_F(UserStory, MovesAFaderAndTheConsoleHearsIt) {
         << "the console heard nothing";
     EXPECT_TRUE(waitUntil([&] { return std::abs(floatAt(*sim, address) - after) < 0.002f; }, 3000))
         << "console " << floatAt(*sim, address) << ", screen " << after;
+}
+
+// A click on channel 1's scribble strip opens its channel editor; a band's point dragged in the
+// EQ graph changes that band on the console, and the console holds what the graph shows.
+TEST_F(UserStory, OpensTheChannelEditorAndDragsAnEQPoint) {
+    auto sim = startSim(QStringLiteral("FOH"));
+    ASSERT_TRUE(sim);
+    seed({{QStringLiteral("FOH"), sim->port()}});
+    startApp();
+    X32Console& console = *app->model().consoles().front();
+    ASSERT_TRUE(waitUntil([&] { return ready(console); }, 15000));
+    ui::ChannelStripView* strip = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (strip = channelStrip(console, 1)) != nullptr; }, 5000));
+
+    QTest::mouseClick(strip->scribbleStrip(), Qt::LeftButton);
+    ui::EQGraph* graph = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (ui::EQGraph* g : app->mainWindow()->findChildren<ui::EQGraph*>())
+                if (g->isVisible() && g->width() > 0) graph = g;
+            return graph != nullptr;
+        },
+        5000))
+        << "no EQ graph after a click on the scribble strip";
+    StripState& ch1 = *console.channels()[0];
+    ASSERT_TRUE(waitUntil([&] { return ch1.processing().isLoaded() && ready(console); }, 10000))
+        << "the channel's processing was not loaded";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(graph->window()));
+    // The user scrolls the editor down to the EQ card.
+    for (QWidget* up = graph->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+            scroll->ensureWidgetVisible(graph, 0, 0);
+            break;
+        }
+    }
+    spin(100); // laid out and scrolled
+
+    // Band 2 moved right and up.
+    const ui::EQGraph::Geometry geometry = graph->graphGeometry();
+    const int band = 1;
+    const Processing::Band& params = geometry.bands()[band];
+    const float freqBefore = ch1.processing().value(params.freq);
+    const QPoint from = geometry.point(band, graph->liveValue()).toPoint();
+    const QPoint to = from + QPoint(60, -30);
+    ASSERT_TRUE(graph->visibleRegion().contains(from) && graph->visibleRegion().contains(to))
+        << "the band's point is not on the screen";
+    QTest::mousePress(graph, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 10; ++step) {
+        QTest::mouseMove(graph, from + (to - from) * step / 10);
+        spin(5);
+    }
+    QTest::mouseRelease(graph, Qt::LeftButton, Qt::NoModifier, to);
+    const float freqAfter = ch1.processing().value(params.freq);
+    EXPECT_GT(freqAfter, freqBefore) << "the drag moved no frequency";
+    keep(app->mainWindow()->grab().toImage(), QStringLiteral("channel-editor"));
+
+    const QString freqAddress = ch1.paths().base + u'/' + params.freq.key;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto held = sim->value(freqAddress);
+            return held && held->floatValue() && std::abs(*held->floatValue() - freqAfter) < 0.002f;
+        },
+        3000))
+        << freqAddress.toStdString() << " on the console: "
+        << (sim->value(freqAddress) ? sim->value(freqAddress)->description().toStdString() : "")
+        << ", in the editor " << freqAfter;
 }
 
 // Two consoles linked from the sidebar: a fader moved on the first one's screen moves on both.
