@@ -6,12 +6,15 @@
 #include "X32Fadermesh/X32FadermeshApp.h"
 #include "X32Kit/console/X32Console.h"
 #include "X32UI/controls/FaderControl.h"
+#include "X32UI/controls/LitButton.h"
 #include "X32UI/controls/ScribbleStrip.h"
 #include "X32UI/models/AppModel.h"
 #include "X32UI/views/ChannelStripView.h"
+#include "X32UI/views/ConsoleControlBar.h"
 #include "X32UI/views/ConsoleEditor.h"
 #include "X32UI/views/ConsoleRow.h"
 #include "X32UI/views/RootView.h"
+#include "X32UI/views/ScenesPopover.h"
 #include "X32UI/views/editor/EQGraph.h"
 #include "support/TestSupport.h"
 #include "x32sim/X32Sim.h"
@@ -28,6 +31,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QPushButton>
@@ -153,6 +157,13 @@ protected:
                 view->strip().index() == channel && view->isVisible())
                 return view;
         }
+        return nullptr;
+    }
+
+    // The control bar of the mixer screen in the main window, once the screen has one.
+    ui::ConsoleControlBar* controlBar() const {
+        for (ui::ConsoleControlBar* bar : app->mainWindow()->findChildren<ui::ConsoleControlBar*>())
+            if (bar->isVisible()) return bar;
         return nullptr;
     }
 
@@ -305,6 +316,53 @@ TEST_F(UserStory, OpensTheChannelEditorAndDragsAnEQPoint) {
         << ", in the editor " << freqAfter;
 }
 
+// Scenes in the control bar, a scene's Recall, and the confirmation: the console recalls that
+// scene, and only after the confirmation.
+TEST_F(UserStory, RecallsASceneAfterTheConfirmation) {
+    auto sim = startSim(QStringLiteral("FOH"));
+    ASSERT_TRUE(sim);
+    seed({{QStringLiteral("FOH"), sim->port()}});
+    startApp();
+    X32Console& console = *app->model().consoles().front();
+    ASSERT_TRUE(waitUntil([&] { return ready(console); }, 15000));
+    ui::ConsoleControlBar* bar = nullptr;
+    waitUntil([&] { return (bar = controlBar()) != nullptr; }, 2000);
+    if (!bar) GTEST_SKIP() << "the mixer screen has no control bar yet";
+
+    QTest::mouseClick(bar->scenesButton(), Qt::LeftButton);
+    ui::ScenesPopover* popover = bar->scenesPopover();
+    ASSERT_TRUE(popover);
+    // The scene list as the console names it, with a Recall button on each row.
+    QList<QPushButton*> recalls;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            recalls.clear();
+            for (QPushButton* button : popover->findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("Recall") && button->isVisible())
+                    recalls.append(button);
+            return recalls.size() >= 3;
+        },
+        8000))
+        << "no scenes listed";
+    const auto goScene = QStringLiteral("/-action/goscene");
+    QTest::mouseClick(recalls[2], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return popover->confirmation() != nullptr; }, 3000));
+    QMessageBox* box = popover->confirmation();
+    const std::optional<int> scene = popover->confirm();
+    ASSERT_TRUE(scene);
+    spin(300);
+    EXPECT_FALSE(lastWritten(*sim, goScene)) << "recalled before the confirmation";
+
+    auto* confirm = box->findChild<QPushButton*>(QStringLiteral("recallScene"));
+    ASSERT_TRUE(confirm);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return lastWritten(*sim, goScene).has_value(); }, 3000))
+        << "the console was not asked to recall";
+    EXPECT_EQ(lastWritten(*sim, goScene)->intValue(), std::optional<std::int64_t>(*scene));
+    EXPECT_TRUE(
+        waitUntil([&] { return console.currentScene() == std::optional<int>(*scene); }, 5000));
+}
+
 // Two consoles linked from the sidebar: a fader moved on the first one's screen moves on both.
 TEST_F(UserStory, LinksTwoConsolesAndMovesAFaderOnOne) {
     auto left = startSim(QStringLiteral("Left"));
@@ -352,7 +410,11 @@ TEST_F(UserStory, QuittingDuringAPartyRestoresTheConsole) {
         faders[i] = floatAt(*sim, paths.fader);
         ons[i] = sim->value(paths.on)->intValue().value_or(-1);
     }
-    app->model().setParty(PartyMode::wave, console);
+    // The party button of the control bar, where the mixer screen has one.
+    if (ui::ConsoleControlBar* bar = controlBar())
+        QTest::mouseClick(bar->partyButton(PartyMode::wave), Qt::LeftButton);
+    else
+        app->model().setParty(PartyMode::wave, console);
     ASSERT_TRUE(waitUntil(
         [&] {
             return std::abs(floatAt(*sim, QStringLiteral("/ch/01/mix/fader")) - faders[0]) > 0.01f;
