@@ -185,6 +185,14 @@ protected:
 
 } // namespace
 
+// The desktop matches the application's windows to its installed desktop entry (and icon) by the
+// desktop file name the application reports.
+TEST_F(UserStory, ReportsTheNameOfItsInstalledDesktopEntry) {
+    X32FadermeshApp::describeApplication();
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral(X32_INSTALLED_APP_ID));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("X32 Fadermesh"));
+}
+
 // File › Add Console…, the sheet filled in with the console's address and port, Add: the
 // console joins the sidebar, selected, connected and saved.
 TEST_F(UserStory, AddsAConsoleByAddressThroughTheSheet) {
