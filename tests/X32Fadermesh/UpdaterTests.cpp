@@ -1,5 +1,6 @@
 #include "X32Fadermesh/Updater.h"
 
+#include "X32UI/WidgetTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -241,11 +242,13 @@ TEST(UpdaterAlert, MessageBoxKeepsTheButtonOrder) {
         });
         for (QAbstractButton* button : shown)
             order << button->text();
+        x32::test::saveRendering(box->grab().toImage(), QStringLiteral("update-alert"));
         QTest::keyClick(box, Qt::Key_Escape);
     });
     EXPECT_EQ(Updater::presentWithMessageBox(alert), Button::Later);
     EXPECT_EQ(order, (QStringList{QStringLiteral("Download"), QStringLiteral("Later"),
-                                  QStringLiteral("Skip This Version")}));
+                                  QStringLiteral("Skip This Version")}))
+        << order.join(u", ").toStdString();
 }
 
 // ---------------------------------------------------------------------------------------------
