@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 
 namespace x32 {
 
@@ -68,8 +69,9 @@ bool X32Sim::start() {
             return;
         }
         m_socket = std::move(std::get<std::unique_ptr<UDPSocket>>(opened));
+        m_socket->enableReceiveTimestamps();
         m_socket->setOnReceive([this](const QByteArray& datagram, const sockaddr_in& from) {
-            onDatagram(datagram, from);
+            onDatagram(datagram, from, m_socket->receiveTimestamp());
         });
         m_socket->start(*m_queue);
         m_port = m_socket->localPort();
@@ -108,7 +110,7 @@ bool X32Sim::openAlternateSocket() {
     m_alternateSocket = std::move(std::get<std::unique_ptr<UDPSocket>>(opened));
     // A client that answers the other port is served as well.
     m_alternateSocket->setOnReceive([this](const QByteArray& datagram, const sockaddr_in& from) {
-        onDatagram(datagram, from);
+        onDatagram(datagram, from, std::nullopt);
     });
     m_alternateSocket->start(*m_queue);
     return true;
@@ -148,10 +150,19 @@ bool X32Sim::chance(double share) {
 
 // --- Receiving
 
-void X32Sim::onDatagram(const QByteArray& datagram, const sockaddr_in& fromAddress) {
+void X32Sim::onDatagram(const QByteArray& datagram, const sockaddr_in& fromAddress,
+                        std::optional<double> arrived) {
     Q_ASSERT(m_queue->isCurrent());
     const SimEndpoint from = SimEndpoint::fromSockaddr(fromAddress);
-    const double t = clockIO();
+    double t = clockIO();
+    // The moment the datagram reached the socket, not the moment this queue got to it: a busy
+    // queue would otherwise bunch up the times of datagrams that arrived well apart.
+    if (arrived) {
+        timespec wall{};
+        clock_gettime(CLOCK_REALTIME, &wall);
+        const double age = double(wall.tv_sec) + double(wall.tv_nsec) / 1e9 - *arrived;
+        if (age >= 0 && age < 10) t -= age;
+    }
     const bool dropped = chance(m_faults.dropShare);
     const std::vector<OSCMessage> messages = OSCMessage::decode(datagram);
     for (const OSCMessage& message : messages) {

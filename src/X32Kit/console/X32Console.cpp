@@ -1,5 +1,6 @@
 #include "X32Kit/console/X32Console.h"
 
+#include "X32Kit/console/SyncScheduler.h"
 #include "X32Kit/model/X32Types.h"
 #include "X32Kit/osc/NetUtil.h"
 #include "X32Kit/osc/SerialQueue.h"
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <deque>
 #include <numbers>
 #include <thread>
 
@@ -35,6 +37,13 @@ Clock::duration toDuration(double seconds) {
 // Meter time stamps: seconds on the monotonic clock.
 double meterNow() {
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+SyncScheduler::Settings syncSettings(const X32Console::Timing& t) {
+    SyncScheduler::Settings s;
+    s.pacing = t.queryPacing;
+    s.slack = t.retrySlack;
+    return s;
 }
 
 int saturatedInt(std::int64_t v) {
@@ -140,6 +149,11 @@ struct X32Console::IO : std::enable_shared_from_this<X32Console::IO> {
     int tick = 0;
     int lastSendErrno = 0;
     bool rtaActiveIO = false;
+    // The one pacer: every query waits here and leaves at most 8 per queryPacing seconds, counted
+    // from the last datagram of the previous chunk, however many callers hand queries over.
+    std::deque<std::pair<OSCMessage, int>> paced;
+    bool drainScheduled = false;
+    Clock::time_point lastChunkEnd{};
 
     void assertQueue() const { Q_ASSERT(queue->isCurrent()); }
 
@@ -266,8 +280,48 @@ struct X32Console::IO : std::enable_shared_from_this<X32Console::IO> {
         }
     }
 
+    void pace(std::vector<OSCMessage> msgs, int gen) {
+        assertQueue();
+        for (OSCMessage& msg : msgs)
+            paced.emplace_back(std::move(msg), gen);
+        if (!drainScheduled && !paced.empty()) drain();
+    }
+
+    static constexpr int chunkSize = 8;
+
+    void drain() {
+        assertQueue();
+        drainScheduled = false;
+        if (paced.empty()) return;
+        const auto now = Clock::now();
+        const auto due = lastChunkEnd + toDuration(timing.queryPacing);
+        if (now < due) {
+            scheduleDrain(due - now);
+            return;
+        }
+        for (int i = 0; i < chunkSize && !paced.empty(); ++i) {
+            send(paced.front().first, paced.front().second);
+            paced.pop_front();
+        }
+        lastChunkEnd = Clock::now();
+        if (!paced.empty()) scheduleDrain(toDuration(timing.queryPacing));
+    }
+
+    void scheduleDrain(Clock::duration wait) {
+        drainScheduled = true;
+        // Whole milliseconds, rounded up: a timer that fires early only reschedules the rest.
+        const double seconds =
+            std::ceil(std::chrono::duration<double, std::milli>(wait).count()) / 1000.0;
+        std::weak_ptr<IO> weak = weak_from_this();
+        queue->asyncAfter(seconds, [weak] {
+            if (auto io = weak.lock()) io->drain();
+        });
+    }
+
     void teardown() {
         assertQueue();
+        // Queries for this connection are of no use to the next one, which asks for itself.
+        paced.clear();
         timer.reset();
         if (socket) socket->close();
         socket.reset();
@@ -328,9 +382,20 @@ X32Console::X32Console(QUuid id, QString displayName, QString host, quint16 port
     for (StripState* strip : m_allStrips)
         m_stripByBase.insert(strip->paths().base, strip);
     buildRoutes();
+
+    SyncScheduler::Hooks hooks;
+    hooks.ask = [this](const QStringList& addresses) { sendQueries(addresses); };
+    hooks.syncingChanged = [this](bool syncing) { setIsSyncing(syncing); };
+    hooks.mayCheck = [this] { return isConnected(); };
+    hooks.log = [this](const QString& line) {
+        if (m_trafficLog) m_trafficLog(line);
+    };
+    m_sync = std::make_unique<SyncScheduler>(std::move(hooks));
+    m_sync->setSettings(syncSettings(m_timing));
 }
 
 X32Console::~X32Console() {
+    m_sync.reset();
     m_pollTimer.reset();
     m_partyTimer.reset();
     // The socket and the I/O timer are released on their own queue, after whatever was queued
@@ -365,6 +430,7 @@ void X32Console::onIO(std::function<void(IO&)> work) {
 void X32Console::setTiming(const Timing& timing) {
     assertMain();
     m_timing = timing;
+    m_sync->setSettings(syncSettings(timing));
     onIO([timing](IO& io) { io.timing = timing; });
 }
 
@@ -465,10 +531,8 @@ void X32Console::resetSync() {
     m_pollTimer.reset();
     m_pollList.clear();
     m_pollIndex = 0;
-    m_awaiting.clear();
-    m_syncAttempt = 0;
     m_confirms.clear();
-    if (m_isSyncing) setIsSyncing(false);
+    m_sync->reset();
 }
 
 void X32Console::resetMeters() {
@@ -560,7 +624,7 @@ void X32Console::handle(const OSCMessage& msg) {
         return;
     }
     if (m_trafficLog) m_trafficLog(QStringLiteral("\u2190 ") + msg.description());
-    if (!m_awaiting.isEmpty()) m_awaiting.remove(address);
+    m_sync->answered(address);
 
     if (address == kXinfo || address == kInfo) {
         if (msg.arguments.size() < 4) return;
@@ -843,7 +907,7 @@ void X32Console::checkConfirms() {
         queries.push_back(query(it.key()));
         ++it;
     }
-    if (!queries.empty()) sendLoop(std::move(queries), m_generation);
+    if (!queries.empty()) pace(std::move(queries));
 }
 
 void X32Console::sendBurst(const std::vector<std::vector<OSCMessage>>& groups, int copies) {
@@ -895,12 +959,7 @@ QStringList X32Console::processingAddresses(const StripState& strip) const {
 }
 
 void X32Console::startSync(const QStringList& addresses) {
-    if (addresses.isEmpty()) return;
-    for (const QString& address : addresses)
-        m_awaiting.insert(address);
-    m_syncAttempt = 0;
-    if (!m_isSyncing) setIsSyncing(true);
-    sendQueries(addresses);
+    m_sync->start(addresses);
 }
 
 void X32Console::sendPaced(std::vector<OSCMessage> msgs, int batch, double interval) {
@@ -920,38 +979,17 @@ void X32Console::sendPaced(std::vector<OSCMessage> msgs, int batch, double inter
     });
 }
 
+void X32Console::pace(std::vector<OSCMessage> queries) {
+    const int gen = m_generation;
+    onIO([queries = std::move(queries), gen](IO& io) mutable { io.pace(std::move(queries), gen); });
+}
+
 void X32Console::sendQueries(const QStringList& addresses) {
     std::vector<OSCMessage> queries;
     queries.reserve(addresses.size());
     for (const QString& address : addresses)
         queries.push_back(query(address));
-    const auto chunks = (addresses.size() + 7) / 8;
-    sendPaced(std::move(queries), 8, m_timing.queryPacing);
-    const int gen = m_generation;
-    const double wait = double(chunks) * m_timing.queryPacing + m_timing.retrySlack;
-    QTimer::singleShot(toMs(wait), Qt::PreciseTimer, this, [this, gen] {
-        if (m_generation == gen && isConnected()) retryMissing();
-    });
-}
-
-void X32Console::retryMissing() {
-    if (m_awaiting.isEmpty()) {
-        if (m_isSyncing) setIsSyncing(false);
-        return;
-    }
-    m_syncAttempt += 1;
-    QStringList missing(m_awaiting.begin(), m_awaiting.end());
-    std::sort(missing.begin(), missing.end());
-    if (m_syncAttempt <= 5) {
-        sendQueries(missing);
-        return;
-    }
-    if (m_trafficLog)
-        m_trafficLog(QStringLiteral("sync: no reply for ") + QString::number(missing.size()) +
-                     QStringLiteral(" address(es), e.g. ") +
-                     missing.mid(0, 3).join(QStringLiteral(", ")));
-    m_awaiting.clear();
-    if (m_isSyncing) setIsSyncing(false);
+    pace(std::move(queries));
 }
 
 void X32Console::startPolling() {
@@ -979,7 +1017,7 @@ void X32Console::pollTick() {
     std::vector<OSCMessage> queries;
     for (int i = 0; i < 8 && m_pollIndex < m_pollList.size(); ++i)
         queries.push_back(query(m_pollList[m_pollIndex++]));
-    if (!queries.empty()) sendLoop(std::move(queries), m_generation);
+    if (!queries.empty()) pace(std::move(queries));
 }
 
 void X32Console::refresh() {
