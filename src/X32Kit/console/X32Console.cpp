@@ -6,6 +6,7 @@
 #include "X32Kit/osc/SerialQueue.h"
 #include "X32Kit/osc/UDPSocket.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
 #include <QThread>
@@ -13,6 +14,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -133,10 +135,16 @@ std::optional<float> number(std::optional<float> v) {
 // weakly; it reaches the main thread only through toMain(), which drops the work when the console
 // is gone or its generation has moved on.
 struct X32Console::IO : std::enable_shared_from_this<X32Console::IO> {
-    // Fixed at construction; the pointer is copied for hops and dereferenced only on the main
-    // thread.
-    QPointer<X32Console> owner;
-    SerialQueue* queue = nullptr;
+    // The console as the main thread sees it. Made and read on the main thread only: the I/O side
+    // copies the shared pointer, never the QPointer inside it, so the console may go at any time.
+    struct Owner {
+        QPointer<X32Console> console;
+    };
+    std::shared_ptr<const Owner> owner; // fixed at construction
+    SerialQueue* queue = nullptr;       // fixed; outlives this state (see the destructor)
+    // Set by the console's release: work still running (a host lookup) ends without starting
+    // anything new.
+    std::atomic<bool> released{false};
 
     // I/O queue only
     Timing timing;
@@ -159,16 +167,24 @@ struct X32Console::IO : std::enable_shared_from_this<X32Console::IO> {
 
     template <class F>
     void toMain(int gen, F fn) {
-        QPointer<X32Console> console = owner;
-        x32::onMain(console, [console, gen, fn = std::move(fn)]() mutable {
-            if (console->m_generation == gen) fn(*console);
-        });
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || released) return;
+        QMetaObject::invokeMethod(
+            app,
+            [owner = owner, gen, fn = std::move(fn)]() mutable {
+                X32Console* console = owner->console.data();
+                if (console && console->m_generation == gen) fn(*console);
+            },
+            Qt::QueuedConnection);
     }
 
     void connect(const QString& host, quint16 port, int gen) {
         assertQueue();
+        if (released) return;
         std::optional<sockaddr_in> resolved;
+        // Blocks, for as long as the system's resolver takes: nothing but this queue waits.
         if (!host.isEmpty()) resolved = NetUtil::resolve(host, port);
+        if (released) return;
         if (!resolved) {
             toMain(gen, [host](X32Console& c) {
                 c.setState(ConnectionState::failed(QStringLiteral("Can't find \"") + host +
@@ -354,7 +370,7 @@ X32Console::X32Console(QUuid id, QString displayName, QString host, quint16 port
     , m_autoConnect(autoConnect) {
     m_queue = std::make_unique<SerialQueue>(queueLabel());
     m_io = std::make_shared<IO>();
-    m_io->owner = this;
+    m_io->owner = std::make_shared<const IO::Owner>(IO::Owner{this});
     m_io->queue = m_queue.get();
 
     auto make = [this](StripKind kind, std::vector<StripState*>& into) {
@@ -398,18 +414,16 @@ X32Console::~X32Console() {
     m_sync.reset();
     m_pollTimer.reset();
     m_partyTimer.reset();
-    // The socket and the I/O timer are released on their own queue, after whatever was queued
-    // before (a restore burst among it). Closing the socket hands its descriptor to the queue,
-    // hence the second round before the queue stops.
+    // Nothing here waits for the I/O queue: a host lookup may hold it for many seconds. The I/O
+    // state goes with a last item that closes the socket and stops the timer after whatever was
+    // queued before (a restore burst among it); the queue then ends by itself.
     std::shared_ptr<IO> io = std::move(m_io);
-    m_queue->sync([&io] {
-        io->timer.reset();
-        if (io->socket) io->socket->close();
-        io->socket.reset();
+    io->released = true;
+    m_queue->async([io]() mutable {
+        io->teardown();
+        io.reset();
     });
-    m_queue->sync([] {});
-    io.reset();
-    m_queue.reset();
+    SerialQueue::retire(std::move(m_queue));
 }
 
 QString X32Console::queueLabel() const {

@@ -29,6 +29,15 @@ public:
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 
+    // Lets the queue end on its own without waiting for it: every item queued before this call
+    // still runs, then the items those queue in turn (a socket's close, a timer's cancel), then the
+    // thread ends. Whatever runs meanwhile (a host lookup that never answers) keeps only the queue
+    // alive, not the caller. The queue is deleted by a later retire() or retiredRunning() once its
+    // thread has ended; one that never ends stays reachable, so it is not a leak.
+    static void retire(std::unique_ptr<SerialQueue> queue);
+    // Retired queues whose thread has not ended yet (deletes those that have).
+    static int retiredRunning();
+
     const QString& label() const { return m_label; }
     // True when called from this queue's own thread.
     bool isCurrent() const;
@@ -56,6 +65,7 @@ private:
     QString m_label;
     QThread m_thread;
     QObject* m_context = nullptr; // lives on m_thread; deleted when the thread finishes
+    bool m_retired = false;       // the thread ends by itself; the destructor does not wait for it
 };
 
 // A repeating timer on a SerialQueue. cancel() may be called from any thread: once it returns the

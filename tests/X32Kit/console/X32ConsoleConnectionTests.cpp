@@ -3,6 +3,8 @@
 // wait stays short and bounded.
 #include "ConsoleRig.h"
 #include "X32Kit/console/X32Console.h"
+#include "X32Kit/osc/SerialQueue.h"
+#include "support/StalledLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -250,4 +252,29 @@ TEST(X32ConsoleConnection, ReleaseWhileConnectedStopsEverything) {
     f.sim.clearReceived();
     spin(350); // three ticks: nothing more arrives from the released console
     EXPECT_TRUE(f.sim.receivedMessages().empty());
+}
+
+// Removing a console whose host name lookup hangs returns at once: the window never waits for a
+// console's I/O queue. When the lookup answers later, nothing of the released console runs: no
+// socket is opened, nothing is sent, and its queue ends by itself.
+TEST(X32ConsoleConnection, ReleaseNeverWaitsForAHostLookup) {
+    X32Sim sim(Fixture::options({}));
+    ASSERT_TRUE(sim.start());
+    x32::test::StalledLookup lookup(QStringLiteral("console.invalid"),
+                                    x32::test::loopback(sim.port()));
+    const int sockets = x32::test::openSocketCount();
+    auto console =
+        std::make_unique<X32Console>(QUuid::createUuid(), QStringLiteral("Slow"),
+                                     QStringLiteral("console.invalid"), sim.port(), false, false);
+    console->connect();
+    ASSERT_TRUE(lookup.waitEntered(3000));
+    console.reset();
+    // Had the release waited for the queue, only the safety net would have ended the lookup.
+    EXPECT_FALSE(lookup.timedOut());
+
+    lookup.release();
+    ASSERT_TRUE(waitUntil([] { return SerialQueue::retiredRunning() == 0; }, 3000));
+    spin(300);
+    EXPECT_TRUE(sim.receivedMessages().empty());
+    EXPECT_EQ(x32::test::openSocketCount(), sockets);
 }
