@@ -19,8 +19,8 @@
 #include <climits>
 #include <cmath>
 #include <deque>
+#include <future>
 #include <numbers>
-#include <thread>
 
 namespace x32 {
 
@@ -148,7 +148,9 @@ struct X32Console::IO : std::enable_shared_from_this<X32Console::IO> {
 
     // I/O queue only
     Timing timing;
-    std::unique_ptr<UDPSocket> socket;
+    // Shared with the groups of a burst still under way, so a teardown queued after a burst does
+    // not cut it off: the socket closes when the last of them lets it go.
+    std::shared_ptr<UDPSocket> socket;
     std::optional<sockaddr_in> destination;
     std::unique_ptr<QueueTimer> timer;
     Clock::time_point lastReceive{}; // the distant past
@@ -225,13 +227,16 @@ struct X32Console::IO : std::enable_shared_from_this<X32Console::IO> {
     }
 
     // sendIO: one datagram to the console; a changed result is reported to the main thread.
-    void send(const OSCMessage& msg, int gen) {
+    void send(const OSCMessage& msg, int gen) { sendVia(socket.get(), destination, msg, gen); }
+
+    void sendVia(UDPSocket* through, const std::optional<sockaddr_in>& to, const OSCMessage& msg,
+                 int gen) {
         assertQueue();
-        if (!socket || !destination) return;
-        const int result = socket->send(msg.encoded(), *destination);
+        if (!through || !to) return;
+        const int result = through->send(msg.encoded(), *to);
         if (result == lastSendErrno) return;
         lastSendErrno = result;
-        const QString ip = NetUtil::ipString(*destination);
+        const QString ip = NetUtil::ipString(*to);
         toMain(gen, [result, ip](X32Console& c) { c.setSendError(result, ip); });
     }
 
@@ -339,21 +344,59 @@ struct X32Console::IO : std::enable_shared_from_this<X32Console::IO> {
         // Queries for this connection are of no use to the next one, which asks for itself.
         paced.clear();
         timer.reset();
-        if (socket) socket->close();
-        socket.reset();
+        if (socket) socket->setOnReceive({});
+        socket.reset(); // closed here, or by the last burst group that still holds it
         destination.reset();
         ioOnline = false;
     }
 
+    // One group of a burst, with the socket and destination of the moment it was queued: work
+    // queued before a teardown still leaves over the old socket.
+    struct BurstGroup {
+        std::vector<OSCMessage> messages;
+        std::shared_ptr<UDPSocket> socket;
+        std::optional<sockaddr_in> destination;
+        int gen = 0;
+    };
+    std::deque<BurstGroup> bursts;
+    bool burstRunning = false;
+    std::vector<std::function<void()>> burstWaiters; // called once every burst has gone out
+
     // Each group is followed by a pause, also the last; the whole list repeats `copies` times.
+    // The pauses are timers, not sleeps: receives, ticks and other sends go on meanwhile.
     void burst(const std::vector<std::vector<OSCMessage>>& groups, int copies, int gen) {
         assertQueue();
-        for (int copy = 0; copy < copies; ++copy) {
-            for (const auto& group : groups) {
-                sendAll(group, gen);
-                std::this_thread::sleep_for(toDuration(timing.burstPause));
-            }
+        for (int copy = 0; copy < copies; ++copy)
+            for (const auto& group : groups)
+                bursts.push_back(BurstGroup{group, socket, destination, gen});
+        if (!burstRunning) burstStep();
+    }
+
+    void burstStep() {
+        assertQueue();
+        if (bursts.empty()) {
+            burstRunning = false;
+            for (auto& waiter : std::exchange(burstWaiters, {}))
+                waiter();
+            return;
         }
+        burstRunning = true;
+        const BurstGroup group = std::move(bursts.front());
+        bursts.pop_front();
+        for (const OSCMessage& msg : group.messages)
+            if (group.socket && !group.socket->isClosed())
+                sendVia(group.socket.get(), group.destination, msg, group.gen);
+        // Held strongly: a burst queued before the console's release (the restore at quit) still
+        // goes out in full.
+        queue->asyncAfter(timing.burstPause, [self = shared_from_this()] { self->burstStep(); });
+    }
+
+    void whenBurstsDone(std::function<void()> done) {
+        assertQueue();
+        if (burstRunning || !bursts.empty())
+            burstWaiters.push_back(std::move(done));
+        else
+            done();
     }
 };
 
@@ -905,6 +948,7 @@ void X32Console::checkConfirms() {
     if (m_confirms.isEmpty()) return;
     const auto now = Clock::now();
     std::vector<OSCMessage> queries;
+    QStringList givenUp;
     for (auto it = m_confirms.begin(); it != m_confirms.end();) {
         Confirm& record = it.value();
         if (record.due > now) {
@@ -913,7 +957,10 @@ void X32Console::checkConfirms() {
         }
         if (record.asked) record.attempts += 1;
         if (record.attempts > record.maxAttempts + 1) {
-            it = m_confirms.erase(it); // given up silently; polling brings the console's value
+            // Given up: the value shown may be one the console never took, so the console is
+            // asked for it like any synchronised address until its own value is back.
+            givenUp << it.key();
+            it = m_confirms.erase(it);
             continue;
         }
         record.asked = true;
@@ -922,6 +969,7 @@ void X32Console::checkConfirms() {
         ++it;
     }
     if (!queries.empty()) pace(std::move(queries));
+    startSync(givenUp);
 }
 
 void X32Console::sendBurst(const std::vector<std::vector<OSCMessage>>& groups, int copies) {
@@ -1143,7 +1191,7 @@ void X32Console::recallScene(int scene) {
 }
 
 void X32Console::setProcessing(StripState& strip, const ProcParam& param, float value) {
-    if (!isConnected()) return;
+    if (!isConnected() || std::isnan(value)) return;
     const float v = param.quantize(value);
     if (param.isHeadamp()) {
         if (!applyProcessing(strip, param, v)) return;
@@ -1343,7 +1391,12 @@ void X32Console::restoreParty(const PartySnapshot& snapshot, int copies) {
 void X32Console::stopPartyBeforeQuit() {
     if (!m_partySnapshot) return;
     stopParty(5);
-    m_queue->sync([] {});
+    // The one wait on the I/O queue: until the restore burst has gone out (bounded, should the
+    // queue be held by a host lookup).
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> sent = done->get_future();
+    onIO([done](IO& io) { io.whenBurstsDone([done] { done->set_value(); }); });
+    sent.wait_for(std::chrono::seconds(3));
 }
 
 // MARK: demo

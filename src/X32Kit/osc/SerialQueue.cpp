@@ -85,10 +85,18 @@ void SerialQueue::retire(std::unique_ptr<SerialQueue> queue) {
         const std::lock_guard lock(r.mutex);
         r.queues.push_back(q);
     }
-    // Two rounds: what the items before this one queue as they close things (a read source's
-    // cancel, a timer's deletion) runs before the thread ends.
-    q->async([q] { q->async([q] { q->m_thread.quit(); }); });
+    q->async([q] { q->endWhenIdle(); });
     retiredRunning();
+}
+
+void SerialQueue::endWhenIdle() {
+    if (m_scheduled.load() > 0) {
+        QTimer::singleShot(5, Qt::PreciseTimer, m_context, [this] { endWhenIdle(); });
+        return;
+    }
+    // One more round: what the last items queued as they closed things (a read source's cancel,
+    // a timer's deletion) runs before the thread ends.
+    async([this] { m_thread.quit(); });
 }
 
 bool SerialQueue::isCurrent() const {
@@ -102,10 +110,15 @@ void SerialQueue::async(std::function<void()> fn) {
 void SerialQueue::asyncAfter(double seconds, std::function<void()> fn) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(toMs(seconds));
+    ++m_scheduled;
     async([this, deadline, fn = std::move(fn)]() mutable {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        QTimer::singleShot(int(left > 0 ? left : 0), Qt::PreciseTimer, m_context, std::move(fn));
+        QTimer::singleShot(int(left > 0 ? left : 0), Qt::PreciseTimer, m_context,
+                           [this, fn = std::move(fn)] {
+                               --m_scheduled;
+                               fn();
+                           });
     });
 }
 

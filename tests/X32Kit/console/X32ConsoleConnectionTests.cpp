@@ -278,3 +278,32 @@ TEST(X32ConsoleConnection, ReleaseNeverWaitsForAHostLookup) {
     EXPECT_TRUE(sim.receivedMessages().empty());
     EXPECT_EQ(x32::test::openSocketCount(), sockets);
 }
+
+// The production intervals are the console protocol's; tests shrink them, so nothing else would
+// notice a changed default.
+TEST(X32ConsoleConnection, ProductionTimingIsTheProtocols) {
+    const X32Console::Timing t;
+    const struct {
+        const char* name;
+        double value;
+        double expected;
+    } rows[] = {
+        {"I/O tick", t.ioTick, 1.0},
+        {"silence while connected", t.silenceOnline, 5.0},
+        {"silence while connecting", t.silenceConnecting, 4.0},
+        {"echo window", t.echoWindow, 0.6},
+        {"coalescing window", t.coalesce, 0.02},
+        {"first confirmation query", t.confirmFirst, 0.8},
+        {"later confirmation queries", t.confirmEvery, 1.0},
+        {"first poll", t.pollFirst, 3.0},
+        {"poll period", t.pollEvery, 0.25},
+        {"information query pacing", t.infoPacing, 0.01},
+        {"synchronisation pacing (8 per chunk)", t.queryPacing, 0.012},
+        {"re-ask slack", t.retrySlack, 0.5},
+        {"re-read after a scene recall", t.sceneResync, 0.6},
+        {"party frame", t.partyFrame, 0.04},
+        {"burst pause", t.burstPause, 0.01},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.value, row.expected) << row.name;
+}
