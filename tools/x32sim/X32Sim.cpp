@@ -1,5 +1,6 @@
 #include "x32sim/X32Sim.h"
 
+#include "X32Kit/console/ConsoleAddresses.h"
 #include "X32Kit/osc/NetUtil.h"
 #include "X32Kit/osc/SerialQueue.h"
 #include "X32Kit/osc/UDPSocket.h"
@@ -18,9 +19,9 @@ namespace x32 {
 
 namespace {
 
-const QString kMeters0 = QStringLiteral("/meters/0");
-const QString kMeters2 = QStringLiteral("/meters/2");
-const QString kMeters15 = QStringLiteral("/meters/15");
+const QString& kMeters0 = ConsoleAddresses::meters0();
+const QString& kMeters2 = ConsoleAddresses::meters2();
+const QString& kMeters15 = ConsoleAddresses::meters15();
 // The console's OSC server version, the first argument of its "/info" reply.
 const QString kServerVersion = QStringLiteral("V2.07");
 

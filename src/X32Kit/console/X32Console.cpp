@@ -1,5 +1,7 @@
 #include "X32Kit/console/X32Console.h"
 
+#include "X32Kit/console/ConsoleAddresses.h"
+#include "X32Kit/console/MeterBlobs.h"
 #include "X32Kit/console/SyncScheduler.h"
 #include "X32Kit/model/X32Types.h"
 #include "X32Kit/osc/NetUtil.h"
@@ -11,7 +13,6 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
-#include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
@@ -53,29 +54,26 @@ int saturatedInt(std::int64_t v) {
 }
 
 QString headampAddress(int h, QStringView leaf) {
-    return QStringLiteral("/headamp/%1/").arg(h, 3, 10, QLatin1Char('0')).append(leaf);
+    return ConsoleAddresses::headamp(h, leaf);
 }
-
 QString headampIndexAddress(int channel) {
-    return QStringLiteral("/-ha/%1/index").arg(channel - 1, 2, 10, QLatin1Char('0'));
+    return ConsoleAddresses::headampIndex(channel);
 }
-
 QString sceneNameAddress(int slot) {
-    return QStringLiteral("/-show/showfile/scene/%1/name").arg(slot, 3, 10, QLatin1Char('0'));
+    return ConsoleAddresses::sceneName(slot);
 }
-
 QString muteGroupAddress(int group) {
-    return QStringLiteral("/config/mute/") + QString::number(group);
+    return ConsoleAddresses::muteGroup(group);
 }
 
-const QString kMeters0 = QStringLiteral("/meters/0");
-const QString kMeters2 = QStringLiteral("/meters/2");
-const QString kMeters15 = QStringLiteral("/meters/15");
-const QString kXinfo = QStringLiteral("/xinfo");
-const QString kInfo = QStringLiteral("/info");
-const QString kXremote = QStringLiteral("/xremote");
-const QString kSelidx = QStringLiteral("/-stat/selidx");
-const QString kSceneCurrent = QStringLiteral("/-show/prepos/current");
+const QString& kMeters0 = ConsoleAddresses::meters0();
+const QString& kMeters2 = ConsoleAddresses::meters2();
+const QString& kMeters15 = ConsoleAddresses::meters15();
+const QString& kXinfo = ConsoleAddresses::xinfo();
+const QString& kInfo = ConsoleAddresses::info();
+const QString& kXremote = ConsoleAddresses::xremote();
+const QString& kSelidx = ConsoleAddresses::selection();
+const QString& kSceneCurrent = ConsoleAddresses::sceneCurrent();
 const QString kClearSolo = QStringLiteral("/-action/clearsolo");
 const QString kGoScene = QStringLiteral("/-action/goscene");
 const QString kLinkedGainSuffix = QStringLiteral("/@headamp/gain");
@@ -864,25 +862,11 @@ bool X32Console::applyProcessing(StripState& strip, const ProcParam& param, floa
 // MARK: meters and analyser
 
 QList<float> X32Console::meterFloats(const QByteArray& blob) {
-    QList<float> values;
-    if (blob.size() < 8) return values;
-    const qsizetype n = (blob.size() - 4) / 4;
-    values.reserve(n);
-    const auto* bytes = reinterpret_cast<const uchar*>(blob.constData()) + 4;
-    for (qsizetype i = 0; i < n; ++i)
-        values.append(qFromLittleEndian<float>(bytes + 4 * i));
-    return values;
+    return MeterBlobs::readLevels(blob);
 }
 
 QList<float> X32Console::rtaValues(const QByteArray& blob) {
-    QList<float> values;
-    if (blob.size() < 6) return values;
-    const qsizetype n = std::min<qsizetype>((blob.size() - 4) / 2, 100);
-    values.reserve(n);
-    const auto* bytes = reinterpret_cast<const uchar*>(blob.constData()) + 4;
-    for (qsizetype i = 0; i < n; ++i)
-        values.append(float(qFromLittleEndian<qint16>(bytes + 2 * i)) / 256.0f);
-    return values;
+    return MeterBlobs::readAnalyser(blob);
 }
 
 void X32Console::applyMeters0(const QList<float>& values) {
