@@ -9,6 +9,7 @@
 #include "X32UI/controls/PanControl.h"
 #include "X32UI/controls/ScribbleStrip.h"
 #include "X32UI/controls/Theme.h"
+#include "X32UI/views/Composite.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -258,13 +259,7 @@ QWidget* ChannelStripView::levelTextView() const {
 }
 
 QColor ChannelStripView::fillColor() const {
-    if (!m_muted) return Theme::strip();
-    const QColor tint = Theme::mute();
-    const QColor& base = Theme::strip();
-    constexpr float a = 0.1f;
-    return QColor::fromRgbF(tint.redF() * a + base.redF() * (1 - a),
-                            tint.greenF() * a + base.greenF() * (1 - a),
-                            tint.blueF() * a + base.blueF() * (1 - a));
+    return m_muted ? over(Theme::withOpacity(Theme::mute(), 0.1), Theme::strip()) : Theme::strip();
 }
 
 void ChannelStripView::fillContextMenu(QMenu& menu) {
@@ -362,11 +357,12 @@ void ChannelStripView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
+    // Every colour here is opaque, the tint and the outline composited beforehand (see over()).
+    const QColor fill = fillColor();
     p.fillRect(rect(), Theme::background());
     QPainterPath shape;
     shape.addRoundedRect(r, cornerRadius, cornerRadius);
-    p.fillPath(shape, Theme::strip());
-    if (m_muted) p.fillPath(shape, Theme::withOpacity(Theme::mute(), 0.1));
+    p.fillPath(shape, fill);
 
     const Layout l(size(), labelHeight(), m_strip.meter().isStereo(), m_meter != nullptr);
     p.setFont(labelFont(this));
@@ -376,7 +372,7 @@ void ChannelStripView::paintEvent(QPaintEvent*) {
     // The outline lies inside the edge.
     const qreal lineWidth = m_isSelected ? 1.5 : 1.0;
     const qreal in = lineWidth / 2;
-    p.setPen(QPen(m_isSelected ? Theme::sends() : Theme::stripBorder(), lineWidth));
+    p.setPen(QPen(m_isSelected ? Theme::sends() : over(Theme::stripBorder(), fill), lineWidth));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(r.adjusted(in, in, -in, -in), cornerRadius - in, cornerRadius - in);
 }

@@ -6,6 +6,7 @@
 #include "X32UI/models/EQAssistantStore.h"
 #include "X32UI/views/ChannelEditorView.h"
 #include "X32UI/views/ChannelStripView.h"
+#include "X32UI/views/Composite.h"
 
 #include <QBoxLayout>
 #include <QEasingCurve>
@@ -25,6 +26,8 @@ namespace {
 
 constexpr qreal titleSize = 9;
 constexpr qreal titleTracking = 0.8;
+// Device rows Qt fills on the painting thread (see the dim).
+constexpr int fillBandDeviceRows = 64;
 
 // A flat line or bar of one colour, inset from its top and bottom edge.
 class Rule : public QWidget {
@@ -99,8 +102,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        QPainter(this).fillRect(event->rect(),
-                                Theme::withOpacity(Theme::background(), 1 - offlineOpacity));
+        // The changed parts only (the meters that moved), not their bounding rectangle.
+        QPainter p(this);
+        const QColor dim = Theme::withOpacity(Theme::background(), 1 - offlineOpacity);
+        // In bands low enough that the raster engine fills each on this thread: it hands taller
+        // fills to its thread pool, whose hand-offs cost ten times the fill of a meter's column.
+        const int fillBand = std::max(1, int(fillBandDeviceRows / devicePixelRatioF()));
+        for (const QRect& r : event->region())
+            for (int y = r.top(); y <= r.bottom(); y += fillBand)
+                p.fillRect(QRect(r.left(), y, r.width(), std::min(fillBand, r.bottom() + 1 - y)),
+                           dim);
     }
 };
 
@@ -159,6 +170,15 @@ ConsoleView::ConsoleView(X32Console& console, bool showPopOut, AppModel* model, 
 }
 
 ConsoleView::~ConsoleView() {
+    // The children go after this screen's state: nothing their teardown reports (scroll range,
+    // sizes) may reach the spy.
+    m_jumpAnimation->stop();
+    m_scroller->horizontalScrollBar()->disconnect(this);
+    m_scroller->viewport()->removeEventFilter(this);
+    for (const auto& [layer, section] : m_sections)
+        section->removeEventFilter(this);
+    m_stripArea->removeEventFilter(this);
+    m_offlineCardSlot->removeEventFilter(this);
     // The editor's assistant panel observes an assistant of the store: the editor goes first.
     delete m_editor;
     m_editor = nullptr;
@@ -187,7 +207,7 @@ QWidget* ConsoleView::buildStripArea() {
     for (MixerLayer layer : MixerLayers::all) {
         sections->addWidget(buildSection(layer));
         if (layer != MixerLayer::dca) {
-            auto* separator = new Rule(Theme::grey(0, 0.8), 6);
+            auto* separator = new Rule(over(Theme::grey(0, 0.8), Theme::background()), 6);
             separator->setFixedWidth(2);
             sections->addWidget(separator);
         }

@@ -10,6 +10,7 @@
 #include "X32UI/views/ChannelStripView.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
@@ -194,37 +195,41 @@ TEST(ConsoleView, SpyFollowsTheRealScrollPosition) {
 TEST(ConsoleView, JumpAnimatesToTheSectionWithTheSpyPaused) {
     Screen screen;
     ConsoleView& view = *screen.view;
+    // The pause is measured on a clock the test moves; the animation runs in real time.
+    auto now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+    view.state().setClock([&] { return now; });
     QSignalSpy changes(&view.state(), &ConsoleViewState::sectionChanged);
     QElapsedTimer clock;
     clock.start();
     view.jump(MixerLayer::buses);
     EXPECT_EQ(view.state().section(), MixerLayer::buses);
+    EXPECT_EQ(view.state().spyPausedUntil(), now + ConsoleViewState::spyPause);
     // On its way the scroll passes the input sections; the highlight stays.
     const int target = view.sectionView(MixerLayer::buses)->x();
     ASSERT_TRUE(waitUntil([&] { return screen.bar().value() == target; }, 3000));
     EXPECT_GE(clock.elapsed(), 300);
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(view.sectionFrames().at(MixerLayer::buses).left(), 0);
+    // Still within the pause, a scroll does not move the highlight either.
+    screen.bar().setValue(0);
+    EXPECT_EQ(view.state().section(), MixerLayer::buses);
+    // After it the spy reads the real positions again.
+    now += ConsoleViewState::spyPause;
+    screen.bar().setValue(1);
+    EXPECT_EQ(view.state().section(), MixerLayer::inputs1);
 
-    // The DCA section cannot reach the left edge: the scroll stops at the end of its range.
+    // The DCA section cannot reach the left edge: the scroll stops at the end of its range, and
+    // the end-of-content rule keeps the highlight there once the pause is over.
     view.jump(MixerLayer::dca);
     ASSERT_TRUE(waitUntil([&] { return screen.bar().value() == screen.bar().maximum(); }, 3000));
     EXPECT_EQ(view.state().section(), MixerLayer::dca);
-    EXPECT_EQ(changes.count(), 2);
+    now += ConsoleViewState::spyPause;
+    screen.bar().setValue(screen.bar().maximum() - 1);
+    EXPECT_EQ(view.state().section(), MixerLayer::dca);
 
-    // Within the pause a scroll does not move the highlight; after it, the spy reads the real
-    // positions again.
-    view.jump(MixerLayer::auxFx);
-    ASSERT_TRUE(waitUntil(
-        [&] { return screen.bar().value() == view.sectionView(MixerLayer::auxFx)->x(); }, 3000));
-    screen.bar().setValue(0);
-    if (view.state().section() != MixerLayer::auxFx) {
-        // Only a machine too loaded to finish the animation inside the pause gets here.
-        ADD_FAILURE() << "the spy moved the highlight during the pause";
-    }
-    spin(int(ConsoleViewState::spyPause.count()) + 100);
-    screen.bar().setValue(1);
-    EXPECT_EQ(view.state().section(), MixerLayer::inputs1);
+    // The first section: 2 px of content inset ahead of it, so its jump ends 2 px in.
+    view.jump(MixerLayer::inputs1);
+    ASSERT_TRUE(waitUntil([&] { return screen.bar().value() == 2; }, 3000));
 }
 
 TEST(ConsoleView, SendsModeReusesTheStripViewsAndAsksForTheBusOnce) {
