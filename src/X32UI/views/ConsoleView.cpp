@@ -7,6 +7,9 @@
 #include "X32UI/views/ChannelEditorView.h"
 #include "X32UI/views/ChannelStripView.h"
 #include "X32UI/views/Composite.h"
+#include "X32UI/views/ConsoleControlBar.h"
+#include "X32UI/views/ConsoleHeader.h"
+#include "X32UI/views/OfflineCard.h"
 
 #include <QBoxLayout>
 #include <QEasingCurve>
@@ -133,11 +136,19 @@ ConsoleView::ConsoleView(X32Console& console, bool showPopOut, AppModel* model, 
     // Header slot: the console header (ConsoleHeader, i16) with the pop-out button.
     m_headerSlot = new QVBoxLayout;
     m_headerSlot->setSpacing(0);
+    m_headerSlot->addWidget(new ConsoleHeader(
+        m_console, m_showPopOut,
+        [this] {
+            if (popOut) popOut();
+        },
+        m_model, this));
     column->addLayout(m_headerSlot);
     column->addWidget(horizontalDivider());
     // Control-bar slot: the control bar (i16): section picker, mix target, mute groups, party.
     m_controlBarSlot = new QVBoxLayout;
     m_controlBarSlot->setSpacing(0);
+    m_controlBarSlot->addWidget(new ConsoleControlBar(
+        m_console, m_state, m_model, [this](MixerLayer layer) { jump(layer); }, this));
     column->addLayout(m_controlBarSlot);
     column->addWidget(horizontalDivider());
     column->addWidget(buildStripArea(), 1);
@@ -148,6 +159,7 @@ ConsoleView::ConsoleView(X32Console& console, bool showPopOut, AppModel* model, 
     m_offlineCardSlot = new QWidget(this);
     auto* cardLayout = new QVBoxLayout(m_offlineCardSlot);
     cardLayout->setContentsMargins(0, 0, 0, 0);
+    cardLayout->addWidget(new OfflineCard(m_console, m_offlineCardSlot));
 
     m_jumpAnimation = new QPropertyAnimation(m_scroller->horizontalScrollBar(), "value", this);
     m_jumpAnimation->setDuration(jumpMs);

@@ -233,6 +233,10 @@ void ScenesPopover::askToRecall(int scene) {
     box->setWindowTitle(confirmationTitle(scene));
     box->setText(confirmationTitle(scene));
     box->setInformativeText(confirmationMessage());
+    // The message keeps to one line for a usual console name instead of wrapping at the width of
+    // the short title.
+    if (auto* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        message->setMinimumWidth(300);
     // Destructive before cancel in every platform's button order, as asked for.
     QPushButton* recall =
         box->addButton(QStringLiteral("Recall Scene"), QMessageBox::DestructiveRole);

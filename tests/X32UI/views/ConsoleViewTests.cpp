@@ -1,4 +1,5 @@
 #include "X32UI/views/ConsoleView.h"
+#include "X32UI/views/OfflineCard.h"
 
 #include "X32Kit/console/ConsoleRig.h"
 #include "X32Kit/model/Processing.h"
@@ -336,7 +337,8 @@ TEST(ConsoleView, OfflineDimsTheStripAreaAndAsksAgainWhenBackOnline) {
     ASSERT_TRUE(waitUntil([&] { return !console.isSyncing(); }, 5000));
     const QImage online = view.grab().toImage();
 
-    // Something in the offline card's place, as the card will be.
+    // A plain stand-in in the offline card's place, so its pixels show whether it is dimmed.
+    delete view.offlineCardSlot()->findChild<OfflineCard*>();
     auto* card = new QWidget;
     card->setFixedSize(200, 100);
     fillBackground(*card, QColor(200, 30, 30));

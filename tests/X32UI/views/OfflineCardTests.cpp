@@ -4,6 +4,7 @@
 #include "X32Kit/console/X32Console.h"
 #include "X32UI/WidgetTestSupport.h"
 #include "X32UI/controls/Theme.h"
+#include "X32UI/views/ConsoleView.h"
 #include "X32UI/views/ViewTestSupport.h"
 
 #include <QLabel>
@@ -138,4 +139,30 @@ TEST(OfflineCard, ConnectButtonConnects) {
     QTest::mouseClick(f.card->connectButton(), Qt::LeftButton);
     EXPECT_TRUE(f.rig.console->autoConnect());
     EXPECT_TRUE(f.rig.waitFor(ConnectionState::Kind::connected));
+}
+
+TEST(OfflineCard, OverTheDimmedMixerScreen) {
+    x32::test::useApplicationLook();
+    ConsoleRig rig;
+    ConsoleView view(*rig.console, true, nullptr);
+    view.resize(1400, 820);
+    view.show();
+    auto* card = view.findChild<OfflineCard*>();
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(waitUntil([&] { return card->isVisible(); }));
+    // Over the middle of the disabled strip area, itself usable.
+    EXPECT_FALSE(view.stripArea()->isEnabled());
+    EXPECT_TRUE(card->connectButton()->isEnabled());
+    const QPoint cardCentre = card->mapTo(&view, card->cardRect().center());
+    EXPECT_LE((cardCentre - view.stripArea()->geometry().center()).manhattanLength(), 3);
+    x32::test::saveRendering(view.grab().toImage(), u"ConsoleView-offline-card"_s);
+
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_TRUE(rig.waitFor(ConnectionState::Kind::connected));
+    EXPECT_TRUE(waitUntil([&] { return !card->isVisible(); }));
+    EXPECT_TRUE(view.stripArea()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !rig.console->isSyncing(); }, 5000));
+    x32::test::saveRendering(view.grab().toImage(), u"ConsoleView-connected"_s);
 }
