@@ -67,8 +67,7 @@ QMainWindow* X32FadermeshApp::openConsoleWindow(const QUuid& id) {
     auto* content = new ui::ConsoleWindowView(*m_model, id);
     std::unique_ptr<QMainWindow> window =
         makeWindow(content->title(), content, consoleMinimumSize, consoleDefaultSize);
-    connect(content, &ui::ConsoleWindowView::titleChanged, window.get(),
-            &QWidget::setWindowTitle);
+    connect(content, &ui::ConsoleWindowView::titleChanged, window.get(), &QWidget::setWindowTitle);
     window->setAttribute(Qt::WA_DeleteOnClose);
     QMainWindow* shown = window.release();
     m_consoleWindows.insert(id, shown);

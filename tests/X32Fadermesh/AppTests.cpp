@@ -4,6 +4,9 @@
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/console/X32Discovery.h"
 #include "X32UI/models/AppModel.h"
+#include "X32UI/views/ConsoleView.h"
+#include "X32UI/views/ConsoleWindowView.h"
+#include "X32UI/views/RootView.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -123,8 +126,9 @@ TEST_F(App, ShortcutsWorkInEveryWindow) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         const qsizetype adds = add.size();
         const qsizetype scans = scan.size();
-        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        // Scan first: adding opens the main window's sheet, which then takes its keys.
         QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
         EXPECT_EQ(add.size(), adds + 1);
         EXPECT_EQ(scan.size(), scans + 1);
     }
@@ -288,6 +292,32 @@ TEST_F(App, QuitsWhenTheLastWindowCloses) {
     guard.start(10000);
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(runningWithConsoleWindowOnly);
+}
+
+} // namespace
+
+namespace {
+
+// The main window holds the sidebar and the selected console's mixer screen, whose pop-out opens
+// the console's own window; that window's title follows the console's name.
+TEST_F(App, WindowsShowTheConsoleViews) {
+    x32::ui::AppModel& model = app->model();
+    x32::X32Console& console =
+        model.addConsole(QStringLiteral("FOH"), QStringLiteral("127.0.0.1"), 10099, false);
+    auto* root = qobject_cast<x32::ui::RootView*>(app->mainWindow()->centralWidget());
+    ASSERT_NE(root, nullptr);
+    auto* mixer = qobject_cast<x32::ui::ConsoleView*>(root->detail());
+    ASSERT_NE(mixer, nullptr);
+    ASSERT_TRUE(mixer->popOut);
+    mixer->popOut();
+    QMainWindow* window = app->consoleWindow(console.id());
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(qobject_cast<x32::ui::ConsoleWindowView*>(window->centralWidget()), nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("FOH"));
+    console.setDisplayName(QStringLiteral("Front of House"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Front of House"));
+    mixer->popOut();
+    EXPECT_EQ(app->consoleWindow(console.id()), window);
 }
 
 } // namespace

@@ -74,7 +74,8 @@ bool ConsoleEditorModel::commit(AppModel& model) {
     X32Console* console = m_console.data();
     // The console went away while the sheet was open: there is nothing left to edit.
     if (!console) return false;
-    const bool endpointChanged = console->host() != endpoint->host || console->port() != endpoint->port;
+    const bool endpointChanged =
+        console->host() != endpoint->host || console->port() != endpoint->port;
     console->setDisplayName(shownName);
     console->setHost(endpoint->host);
     console->setPort(endpoint->port);

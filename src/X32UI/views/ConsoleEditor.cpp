@@ -52,9 +52,10 @@ ConsoleEditor::ConsoleEditor(AppModel& model, X32Console* console, QWidget* pare
     form->addRow(QStringLiteral("Port"), m_port);
     layout->addLayout(form);
 
-    auto* note = new QLabel(QStringLiteral("Find the console's IP under Setup › Network on the X32. "
-                                           "UDP port 10023 is the X32/M32 default."),
-                            this);
+    auto* note =
+        new QLabel(QStringLiteral("Find the console's IP under Setup › Network on the X32. "
+                                  "UDP port 10023 is the X32/M32 default."),
+                   this);
     note->setObjectName(QStringLiteral("note"));
     note->setWordWrap(true);
     note->setFont(Theme::textFont(Theme::TextStyle::caption, this));

@@ -98,6 +98,20 @@ QString ConsoleRow::subtitle(const X32Console& console) {
     return parts.join(QStringLiteral(" · "));
 }
 
+void ConsoleRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    elide();
+}
+
+void ConsoleRow::elide() {
+    for (auto [label, text] :
+         {std::pair{m_name, &m_nameText}, std::pair{m_subtitle, &m_subtitleText}}) {
+        const int width = label->width();
+        label->setText(width > 0 ? label->fontMetrics().elidedText(*text, Qt::ElideRight, width)
+                                 : *text);
+    }
+}
+
 QColor ConsoleRow::dotColor() const {
     return m_dot->color();
 }
@@ -106,8 +120,9 @@ void ConsoleRow::refresh() {
     if (!m_console) return;
     const X32Console& console = *m_console;
     m_dot->setColor(Theme::statusColor(console.state()));
-    m_name->setText(console.displayName());
-    m_subtitle->setText(subtitle(console));
+    m_nameText = console.displayName();
+    m_subtitleText = subtitle(console);
+    elide();
     const bool linked = console.isLinked();
     m_link->setIcon(linked ? Symbols::icon(QStringLiteral("link.circle.fill"), Theme::link())
                            : Symbols::icon(QStringLiteral("link.circle"), Theme::secondaryText()));

@@ -26,21 +26,30 @@ public:
     // label unless connected.
     static QString subtitle(const X32Console& console);
 
+    // The full texts; the labels show them cut with "…" where the row is too narrow.
+    QString name() const { return m_nameText; }
+    QString subtitleText() const { return m_subtitleText; }
     QLabel* nameLabel() const { return m_name; }
     QLabel* subtitleLabel() const { return m_subtitle; }
     QToolButton* linkButton() const { return m_link; }
     QColor dotColor() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     class StatusDot;
 
     void refresh();
+    void elide();
 
     QPointer<X32Console> m_console;
     StatusDot* m_dot = nullptr;
     QLabel* m_name = nullptr;
     QLabel* m_subtitle = nullptr;
     QToolButton* m_link = nullptr;
+    QString m_nameText;
+    QString m_subtitleText;
 };
 
 } // namespace x32::ui

@@ -50,15 +50,19 @@ EmptyStateView::EmptyStateView(AppModel& model, QWidget* parent)
     title->setFont(titleFont);
     layout->addWidget(title, 0, Qt::AlignHCenter);
 
-    auto* text = new QLabel(QStringLiteral("Scan the network or add an X32 / M32 by IP address. You "
-                                           "can connect to several consoles at once and link them "
-                                           "so they move together."),
-                            this);
+    auto* text =
+        new QLabel(QStringLiteral("Scan the network or add an X32 / M32 by IP address. You "
+                                  "can connect to several consoles at once and link them "
+                                  "so they move together."),
+                   this);
     text->setObjectName(QStringLiteral("text"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignHCenter);
-    text->setMaximumWidth(textWidth);
     text->setFont(Theme::textFont(Theme::TextStyle::body, this));
+    // A centred wrapped label is given its hint's height, which cuts lines: size it for its text.
+    // The detail column is always wider than this.
+    text->setFixedWidth(textWidth);
+    text->setFixedHeight(text->heightForWidth(textWidth));
     setTextColor(*text, Theme::secondaryText());
     layout->addWidget(text, 0, Qt::AlignHCenter);
 

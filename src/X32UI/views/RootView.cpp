@@ -29,7 +29,7 @@ RootView::RootView(AppModel& model, QWidget* parent)
     m_splitter->addWidget(m_detailColumn);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({SidebarView::idealWidth, 100000});
+    m_splitter->setSizes({SidebarView::idealColumnWidth, 100000});
     layout->addWidget(m_splitter);
 
     connect(&m_model, &AppModel::selectionChanged, this, &RootView::updateDetail);

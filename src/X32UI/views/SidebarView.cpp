@@ -74,8 +74,8 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model) {
     setObjectName(QStringLiteral("sidebar"));
-    setMinimumWidth(minimumWidth);
-    setMaximumWidth(maximumWidth);
+    setMinimumWidth(minimumColumnWidth);
+    setMaximumWidth(maximumColumnWidth);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -92,9 +92,9 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     // The bar stays below the list; the list scrolls above it.
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(kBarPadding, kBarPadding, kBarPadding, kBarPadding);
-    m_scan = new QPushButton(
-        Symbols::icon(QStringLiteral("dot.radiowaves.left.and.right"), palette().buttonText().color()),
-        QStringLiteral("Scan"), this);
+    m_scan = new QPushButton(Symbols::icon(QStringLiteral("dot.radiowaves.left.and.right"),
+                                           palette().buttonText().color()),
+                             QStringLiteral("Scan"), this);
     m_scan->setToolTip(QStringLiteral("Find X32 / M32 consoles on this network"));
     m_add = new QPushButton(Symbols::icon(QStringLiteral("plus"), palette().buttonText().color()),
                             QStringLiteral("Add"), this);
@@ -122,9 +122,9 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     m_rebuild.setSingleShot(true);
     m_rebuild.setInterval(0);
     connect(&m_rebuild, &QTimer::timeout, this, &SidebarView::rebuild);
-    for (void (X32Discovery::*changed)() : {&X32Discovery::resultsChanged,
-                                            &X32Discovery::isScanningChanged,
-                                            &X32Discovery::lastErrorChanged})
+    for (void (X32Discovery::*changed)() :
+         {&X32Discovery::resultsChanged, &X32Discovery::isScanningChanged,
+          &X32Discovery::lastErrorChanged})
         connect(&discovery, changed, this, &SidebarView::scheduleRebuild);
     connect(&m_model, &AppModel::consolesChanged, this, &SidebarView::scheduleRebuild);
     connect(&m_model, &AppModel::changed, this, &SidebarView::scheduleRebuild);
@@ -225,8 +225,7 @@ QStringList SidebarView::shownTexts() const {
         // A console's name as its row shows it now, renames included.
         const QWidget* widget = m_list->itemWidget(item);
         const auto* consoleRow = widget ? widget->findChild<const ConsoleRow*>() : nullptr;
-        texts << (consoleRow ? consoleRow->nameLabel()->text()
-                             : item->data(kShownTextRole).toString());
+        texts << (consoleRow ? consoleRow->name() : item->data(kShownTextRole).toString());
     }
     return texts;
 }
@@ -340,8 +339,8 @@ void SidebarView::rebuild() {
                                    palette().windowText().color(), this);
             name->setFont(nameFont);
             texts->addWidget(name);
-            texts->addWidget(
-                makeLabel(foundDetail(found), Theme::TextStyle::caption, Theme::secondaryText(), this));
+            texts->addWidget(makeLabel(foundDetail(found), Theme::TextStyle::caption,
+                                       Theme::secondaryText(), this));
             content->addLayout(texts, 1);
             auto* addButton = new QPushButton(QStringLiteral("Add"), this);
             addButton->setObjectName(QStringLiteral("addFound"));
@@ -355,7 +354,8 @@ void SidebarView::rebuild() {
             auto* content = new QHBoxLayout;
             content->setSpacing(6);
             content->addWidget(new ProgressSpinner(12, this), 0, Qt::AlignVCenter);
-            content->addWidget(makeLabel(text, Theme::TextStyle::body, Theme::secondaryText(), this));
+            content->addWidget(
+                makeLabel(text, Theme::TextStyle::body, Theme::secondaryText(), this));
             content->addStretch(1);
             add(rowWidget(content, this), text, Qt::NoItemFlags);
         } else if (key.startsWith(QLatin1String("status:error:"))) {
@@ -369,7 +369,8 @@ void SidebarView::rebuild() {
         } else if (key == QLatin1String("status:none")) {
             const QString text = QStringLiteral("No new consoles found.");
             auto* content = new QHBoxLayout;
-            content->addWidget(makeLabel(text, Theme::TextStyle::caption, Theme::secondaryText(), this));
+            content->addWidget(
+                makeLabel(text, Theme::TextStyle::caption, Theme::secondaryText(), this));
             add(rowWidget(content, this), text, Qt::NoItemFlags);
         } else if (key.startsWith(QLatin1String("link:"))) {
             const QString text = key.mid(5) + QStringLiteral(" consoles move together");

@@ -28,8 +28,8 @@ class AppModel;
 // "Add", and a status line), how many consoles are linked ("Link"), and a bottom bar with "Scan"
 // and "Add". A row's context menu connects, links, opens, edits or removes its console; editing
 // opens the console editor sheet and removing asks first. Starts a scan the first time it is shown
-// with no consoles. "Found on Network" shows while a scan runs, with a scan error, with new results,
-// and after a scan has ended, so that a scan that found nothing new says so.
+// with no consoles. "Found on Network" shows while a scan runs, with a scan error, with new
+// results, and after a scan has ended, so that a scan that found nothing new says so.
 //
 // Rows follow their consoles at once; the list's sections are rebuilt after the model or the
 // scanner announce a change (coalesced to once per pass of the event loop).
@@ -37,9 +37,9 @@ class SidebarView : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int minimumWidth = 230;
-    static constexpr int idealWidth = 260;
-    static constexpr int maximumWidth = 360;
+    static constexpr int minimumColumnWidth = 230;
+    static constexpr int idealColumnWidth = 260;
+    static constexpr int maximumColumnWidth = 360;
 
     explicit SidebarView(AppModel& model, QWidget* parent = nullptr);
 
