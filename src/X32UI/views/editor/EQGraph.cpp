@@ -182,14 +182,23 @@ void EQGraph::Geometry::paint(QPainter& p, const EQMath::ValueOf& live, bool isO
                               const std::optional<Values>& preview,
                               const std::optional<std::vector<float>>& spectrumDB,
                               std::optional<int> dragging) const {
+    paintBackground(p);
+    paintContent(p, live, isOn, preview, spectrumDB, dragging);
+}
+
+QPainterPath EQGraph::Geometry::frame() const {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), m_size), cornerRadius, cornerRadius);
+    return path;
+}
+
+void EQGraph::Geometry::paintBackground(QPainter& p) const {
     const qreal w = m_size.width();
     const qreal h = m_size.height();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath frame;
-    frame.addRoundedRect(QRectF(0, 0, w, h), cornerRadius, cornerRadius);
-    p.setClipPath(frame);
-    p.fillRect(QRectF(0, 0, w, h), Theme::grey(0, 0.45));
+    p.fillPath(frame(), Theme::grey(0, 0.45));
+    p.setClipPath(frame());
 
     // Grid lines sit on whole pixels so that they stay one pixel wide.
     const auto crisp = [](qreal v) { return std::floor(v) + 0.5; };
@@ -211,6 +220,18 @@ void EQGraph::Geometry::paint(QPainter& p, const EQMath::ValueOf& live, bool isO
     p.setPen(Theme::grey(1, 0.35));
     for (double dB : gridDB)
         if (dB != 0) drawLabel(p, {3, y(dB)}, QString::asprintf("%+.0f", dB));
+    p.restore();
+}
+
+void EQGraph::Geometry::paintContent(QPainter& p, const EQMath::ValueOf& live, bool isOn,
+                                     const std::optional<Values>& preview,
+                                     const std::optional<std::vector<float>>& spectrumDB,
+                                     std::optional<int> dragging) const {
+    const qreal w = m_size.width();
+    const qreal h = m_size.height();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipPath(frame());
 
     if (spectrumDB && !spectrumDB->empty()) p.fillPath(spectrum(*spectrumDB), Theme::grey(1, 0.1));
 
@@ -304,8 +325,19 @@ QSize EQGraph::minimumSizeHint() const {
 }
 
 void EQGraph::paintEvent(QPaintEvent*) {
+    const Geometry g = graphGeometry();
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_background.size() != pixels || m_background.devicePixelRatio() != ratio) {
+        m_background = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_background.setDevicePixelRatio(ratio);
+        m_background.fill(Qt::transparent);
+        QPainter layer(&m_background);
+        g.paintBackground(layer);
+    }
     QPainter p(this);
-    graphGeometry().paint(p, liveValue(), isOn(), m_preview, m_spectrum, m_dragging);
+    p.drawImage(QPointF(0, 0), m_background);
+    g.paintContent(p, liveValue(), isOn(), m_preview, m_spectrum, m_dragging);
 }
 
 void EQGraph::mousePressEvent(QMouseEvent* event) {

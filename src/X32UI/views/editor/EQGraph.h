@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QImage>
 #include <QPainterPath>
 #include <QSizeF>
 #include <QString>
@@ -87,6 +88,14 @@ public:
                    const std::optional<Values>& preview,
                    const std::optional<std::vector<float>>& spectrum,
                    std::optional<int> dragging) const;
+        // What paint() draws in two layers: the frame with its grid and labels, which depend
+        // on the size alone, and everything the values move.
+        void paintBackground(QPainter& painter) const;
+        void paintContent(QPainter& painter, const EQMath::ValueOf& live, bool isOn,
+                          const std::optional<Values>& preview,
+                          const std::optional<std::vector<float>>& spectrum,
+                          std::optional<int> dragging) const;
+        QPainterPath frame() const;
 
     private:
         QSizeF m_size;
@@ -130,6 +139,8 @@ private:
     QPointF m_press;
     std::optional<int> m_dragging;
     QPointF m_grabOffset;
+    // The background layer for the current size and pixel ratio, drawn once.
+    QImage m_background;
 };
 
 } // namespace x32::ui

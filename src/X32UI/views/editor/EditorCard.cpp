@@ -51,7 +51,7 @@ EditorCard::EditorCard(const QString& title, QWidget* parent)
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
     auto* label = new QLabel(title.toUpper(), this);
-    QFont font = Theme::font(10, QFont::Black, label);
+    QFont font = Theme::font(10, QFont::ExtraBold, label);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     label->setFont(font);
     QPalette palette = label->palette();
