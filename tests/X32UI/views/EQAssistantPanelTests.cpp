@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -455,6 +457,14 @@ TEST_F(EQAssistantPanelTest, TheMixerScreenKeepsOneAssistantPerStrip) {
     EXPECT_EQ(view.editor()->eqGraph()->preview(), kick->preview());
     EXPECT_EQ(view.editor()->assistantPanel()->findChild<QComboBox*>()->currentText(),
               QStringLiteral("Kick"));
+    // The mixer screen with the editor scrolled down to the assistant.
+    ASSERT_TRUE(waitUntil([&] { return r.ch(1).processing().isLoaded(); }, 5000));
+    QApplication::processEvents();
+    QScrollArea* scroll = view.editor()->scrollArea();
+    scroll->verticalScrollBar()->setValue(
+        view.editor()->assistantPanel()->mapTo(scroll->widget(), QPoint()).y() - 10);
+    spin(100);
+    x32::test::saveRendering(view.grab().toImage(), QStringLiteral("eq-assistant-console-view"));
 
     // Aux inputs have the panel; FX returns and buses only the EQ card.
     view.state().setEditing(r.console->auxIns()[0]->id());
