@@ -4,7 +4,9 @@
 // What the application did is read from the simulator's record of received messages (its
 // "received" command); what it shows is read from screenshots of its main window, compared by
 // pixels. The simulator holds its meters back so the window is still between changes.
+#include "X32Kit/console/ConnectionState.h"
 #include "X32Kit/model/X32Types.h"
+#include "X32UI/controls/Theme.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -159,6 +161,21 @@ void keep(const QImage& image, const QString& name) {
     const QDir dir(QCoreApplication::applicationDirPath());
     dir.mkpath(QStringLiteral("rendered"));
     image.save(dir.filePath(QStringLiteral("rendered/e2e-%1.png").arg(name)));
+}
+
+// Pixels within a small distance of a colour.
+int pixelsNear(const QImage& image, const QColor& color, int tolerance = 24) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int row = 0; row < rgb.height(); ++row) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(row));
+        for (int col = 0; col < rgb.width(); ++col)
+            if (std::abs(qRed(line[col]) - color.red()) <= tolerance &&
+                std::abs(qGreen(line[col]) - color.green()) <= tolerance &&
+                std::abs(qBlue(line[col]) - color.blue()) <= tolerance)
+                ++n;
+    }
+    return n;
 }
 
 class EndToEnd : public ::testing::Test {
@@ -359,6 +376,10 @@ TEST_F(EndToEnd, ASilentConsoleShowsTheOfflineCardAndComesBackByItself) {
     const QImage silent = shotWhen(
         [&](const QImage& image) { return differingPixels(before, image) > area / 50; }, 4000);
     EXPECT_GT(differingPixels(before, silent), area / 50) << "no offline card after 8 s";
+    // The card's warning sign and the state texts in the colour of a console that does not
+    // answer.
+    const QColor noResponse = ui::Theme::statusColor(ConnectionState::noResponse());
+    EXPECT_GT(pixelsNear(silent, noResponse), pixelsNear(before, noResponse) + 200);
     keep(silent, QStringLiteral("offline"));
 
     sim.command(QStringLiteral("forget"));
