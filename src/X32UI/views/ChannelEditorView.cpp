@@ -4,6 +4,7 @@
 #include "X32Kit/model/Format.h"
 #include "X32UI/controls/LitButton.h"
 #include "X32UI/controls/ParamSlider.h"
+#include "X32UI/controls/ProgressSpinner.h"
 #include "X32UI/controls/Symbols.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/EQAssistant.h"
@@ -12,7 +13,6 @@
 #include "X32UI/views/editor/EditorBlocks.h"
 #include "X32UI/views/editor/EditorCard.h"
 #include "X32UI/views/editor/KeySource.h"
-#include "X32UI/controls/ProgressSpinner.h"
 #include "X32UI/views/editor/StoredOption.h"
 
 #include <QComboBox>

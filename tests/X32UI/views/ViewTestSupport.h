@@ -9,23 +9,22 @@
 
 #include <QApplication>
 #include <QColor>
-#include <QImage>
-#include <QVBoxLayout>
-#include <QWidget>
 #include <QCoreApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkInterface>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
 namespace x32::test {
-
 
 // Renders as the application does (Fusion, dark palette); applied once per program.
 inline void useApplicationLook() {
@@ -72,7 +71,6 @@ inline int pixelsNear(const QImage& image, const QRect& area, const QColor& colo
         }
     return n;
 }
-
 
 // The sidebar scans the network when it first shows with no consoles, and the model owns a
 // scanner: these tests run in a private network namespace whose only interface is loopback.
