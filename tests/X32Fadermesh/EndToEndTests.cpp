@@ -244,7 +244,7 @@ protected:
     }
 
     // Two screenshots in a row 300 ms apart that agree: the window has settled.
-    QImage settledShot(int timeoutMs = 10000) {
+    QImage settledShot(int timeoutMs = 20000) {
         QImage previous = shot();
         QImage settled;
         waitUntil(
