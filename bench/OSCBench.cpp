@@ -22,7 +22,8 @@ using namespace x32;
 namespace {
 
 // A fader move, a "/meters/0" frame (a 4-byte little-endian count and 70 little-endian floats, as
-// the console sends 20 times a second) and a bundle of eight fader values.
+// the console sends 20 times a second), a bundle of eight fader values, and a 64 KB datagram of
+// small nested bundles.
 struct Case {
     const char* name;
     std::vector<OSCMessage> messages;
@@ -62,6 +63,22 @@ const std::vector<Case>& cases() {
         for (int ch = 1; ch <= 8; ++ch)
             eight.push_back(fader(ch, 0.1f * float(ch)));
         c.push_back({"bundle8", eight, bundleOf(eight)});
+        // As many bundles of two messages as fit one 64 KB datagram, inside one bundle: the shape
+        // that once made decoding quadratic.
+        std::vector<OSCMessage> nested;
+        std::vector<QByteArray> inner;
+        QByteArray outer = bundleOf({});
+        const OSCMessage a(QStringLiteral("/a"));
+        const OSCMessage b(QStringLiteral("/b"), {std::int32_t(1)});
+        const QByteArray pair = bundleOf({a, b});
+        while (outer.size() + 4 + pair.size() <= 65000) {
+            char size[4];
+            qToBigEndian(std::uint32_t(pair.size()), size);
+            outer.append(size, 4).append(pair);
+            nested.push_back(a);
+            nested.push_back(b);
+        }
+        c.push_back({"nested-bundles", nested, outer});
         return c;
     }();
     return all;

@@ -1,12 +1,17 @@
-// Inbound cost on the main thread (routed replies through handle(), meter frames), and the time
+// Inbound cost on the main thread (routed replies through handle(), meter frames), the time
 // from connect() to the end of the first synchronisation against the simulator on loopback, with
-// its ratio to the pacing floor: 60 chunks of 8 queries 12 ms apart, then the 0.5 s check.
+// its ratio to the pacing floor (60 chunks of 8 queries 12 ms apart, then the 0.5 s check), and
+// the queries a restart with everything loaded costs.
 #include "X32Kit/console/X32Console.h"
 #include "x32sim/X32Sim.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
 
 #include <benchmark/benchmark.h>
 
@@ -116,6 +121,104 @@ void BM_ConnectToSynced(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ConnectToSynced)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// A console restarting while everything is loaded (every strip's processing, every bus's sends)
+// and every headamp index moves, as the flood did. Counters: queries per address asked,
+// the most queries in any 12 ms at the simulator, and the time to the end of the synchronisation.
+// With a loss share (the argument, in per cent) the queries are compared with the retries the
+// loss needs: an ask gets through with q = (1 - loss)^2 and is repeated up to six times.
+void BM_RestartWithEverythingLoaded(benchmark::State& state) {
+    const double loss = double(state.range(0)) / 100.0;
+    SimOptions options;
+    options.port = 0;
+    X32Sim sim(options);
+    if (!sim.start()) {
+        state.SkipWithError("simulator did not start");
+        return;
+    }
+    X32Console console(QUuid::createUuid(), QStringLiteral("Bench"), QStringLiteral("127.0.0.1"),
+                       sim.port(), false, false);
+    X32Console::Timing timing;
+    timing.ioTick = 0.1;
+    timing.silenceOnline = 0.5;
+    timing.silenceConnecting = 0.4;
+    console.setTiming(timing);
+    int gaveUp = 0;
+    console.setTrafficLog([&](const QString& line) {
+        if (line.startsWith(QStringLiteral("sync: "))) ++gaveUp;
+    });
+    console.connect();
+    if (!spinUntil([&] { return console.isSyncing(); }, 3000) ||
+        !spinUntil([&] { return !console.isSyncing(); }, 10000)) {
+        state.SkipWithError("no first synchronisation");
+        return;
+    }
+    for (StripState* s : console.channels())
+        console.loadProcessing(*s);
+    spinUntil([&] { return !console.isSyncing(); }, 20000);
+    int round = 0;
+    for (auto _ : state) {
+        SimFaults silent;
+        silent.silent = true;
+        sim.setFaults(silent);
+        spinUntil([&] { return console.state().kind() == ConnectionState::Kind::noResponse; },
+                  3000);
+        for (StripState* s : console.allStrips())
+            console.loadProcessing(*s);
+        for (int b = 1; b <= 16; ++b)
+            console.requestSends(b);
+        ++round;
+        for (int n = 1; n <= 32; ++n)
+            sim.setValue(QStringLiteral("/-ha/%1/index").arg(n - 1, 2, 10, QLatin1Char('0')),
+                         OSCArgument(std::int32_t((n + 40 * round) % 128)));
+        sim.clearReceived();
+        gaveUp = 0;
+        SimFaults lossy;
+        lossy.dropShare = loss;
+        sim.setFaults(lossy);
+        QElapsedTimer t;
+        t.start();
+        if (!spinUntil([&] { return console.isSyncing(); }, 5000) ||
+            !spinUntil([&] { return !console.isSyncing(); }, 60000)) {
+            state.SkipWithError("no synchronisation after the restart");
+            return;
+        }
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        const double until = sim.now();
+        sim.setFaults({});
+        std::vector<double> times;
+        QSet<QString> addresses;
+        for (const auto& r : sim.receivedMessages()) {
+            const OSCMessage& m = r.message;
+            if (!m.arguments.empty() || r.time > until || m.address == u"/xinfo" ||
+                m.address == u"/info" || m.address == u"/xremote")
+                continue;
+            times.push_back(r.time);
+            addresses.insert(m.address);
+        }
+        std::sort(times.begin(), times.end());
+        int busiest = 0;
+        for (size_t i = 0, j = 0; i < times.size(); ++i) {
+            while (j < times.size() && times[j] < times[i] + 0.012)
+                ++j;
+            busiest = std::max(busiest, int(j - i));
+        }
+        const double q = (1 - loss) * (1 - loss);
+        const double needed = double(addresses.size()) * (1 - std::pow(1 - q, 6)) / q;
+        state.counters["addresses"] = double(addresses.size());
+        state.counters["queries"] = double(times.size());
+        state.counters["queries_per_address"] = double(times.size()) / double(addresses.size());
+        state.counters["queries_to_needed"] = double(times.size()) / needed;
+        state.counters["busiest_12ms"] = busiest;
+        state.counters["give_up_lines"] = gaveUp;
+    }
+}
+BENCHMARK(BM_RestartWithEverythingLoaded)
+    ->Arg(0)
+    ->Arg(30)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -43,6 +43,8 @@ seeds = {
     "xremote": osc_string("/xremote") + osc_string(","),
     "other-tags": other_tags,
     "nested-bundle": bundle(bundle(fader, name), on, bundle(bundle(meters))),
+    # Many small sub-bundles in one datagram (about 64 KB).
+    "many-sub-bundles": bundle(*[bundle(message("/a", ""), on) for _ in range(1080)]),
 }
 
 out.mkdir(parents=True, exist_ok=True)

@@ -52,10 +52,14 @@ OSCArgument i32(int v) {
 TEST(SimConsole, HoldsEveryMirroredAddressAndNothingElse) {
     const SimConsole console;
     const QStringList addresses = mirroredAddresses();
-    ASSERT_EQ(addresses.size(), 4645);
+    ASSERT_EQ(addresses.size(), 4637);
     for (const QString& a : addresses)
         EXPECT_TRUE(console.contains(a)) << a.toStdString();
-    EXPECT_EQ(console.addressCount(), 4645);
+    EXPECT_EQ(console.addressCount(), 4637);
+    // Like a real console: no key source on a matrix, main or mono compressor.
+    EXPECT_FALSE(console.contains(QStringLiteral("/mtx/06/dyn/keysrc")));
+    EXPECT_FALSE(console.contains(QStringLiteral("/main/m/dyn/keysrc")));
+    EXPECT_TRUE(console.contains(QStringLiteral("/bus/16/dyn/keysrc")));
 }
 
 TEST(SimConsole, QuantizesWritesToTheConsoleSteps) {

@@ -62,6 +62,52 @@ TEST(X32SimExecutable, ServesTakesCommandsAndEndsCleanly) {
     EXPECT_EQ(sim.exitCode(), 0);
 }
 
+// What a script reads back: the record of received messages, and meters held back on command.
+TEST(X32SimExecutable, ListsWhatItReceivedAndHoldsMetersBack) {
+    QProcess sim;
+    sim.start(kSim, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--meter-hz"),
+                     QStringLiteral("50")});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    QString output;
+    const auto port = announcedPort(sim, output);
+    ASSERT_TRUE(port) << output.toStdString();
+    const auto command = [&](const QByteArray& line) {
+        sim.readAllStandardOutput();
+        sim.write(line + '\n');
+        QString reply;
+        waitUntil(
+            [&] {
+                reply += QString::fromUtf8(sim.readAllStandardOutput());
+                return reply.endsWith(u'\n') &&
+                       (!line.startsWith("received") || reply.endsWith(QLatin1String("end\n")));
+            },
+            5000);
+        return reply;
+    };
+
+    SimTestClient client(*port);
+    client.send(OSCMessage(QStringLiteral("/ch/02/mix/fader")));
+    client.send(OSCMessage(QStringLiteral("/ch/02/mix/fader"), {0.25f}));
+    client.send(OSCMessage(QStringLiteral("/ch/02/mix/on"), {std::int32_t(0)}));
+    ASSERT_TRUE(client.ask(QStringLiteral("/xinfo"), 5000)); // everything before has arrived
+    EXPECT_EQ(command("received /ch/"),
+              QStringLiteral("2 /ch/02/mix/fader ,f 0.2500\n1 /ch/02/mix/on ,i 0\nend\n"));
+    EXPECT_EQ(command("forget"), QStringLiteral("ok\n"));
+    EXPECT_EQ(command("received"), QStringLiteral("end\n"));
+
+    client.send(OSCMessage(QStringLiteral("/meters"), {QStringLiteral("/meters/0")}));
+    ASSERT_TRUE(client.waitFor(QStringLiteral("/meters/0"), 5000));
+    EXPECT_EQ(command("meters off"), QStringLiteral("meters off\n"));
+    client.settle();
+    client.clear();
+    EXPECT_FALSE(client.waitFor(QStringLiteral("/meters/0"), 500));
+    EXPECT_EQ(command("meters on"), QStringLiteral("meters on\n"));
+    EXPECT_TRUE(client.waitFor(QStringLiteral("/meters/0"), 5000));
+
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(5000));
+}
+
 TEST(X32SimExecutable, RefusesABadCommandLine) {
     QProcess sim;
     sim.start(kSim, {QStringLiteral("--bind"), QStringLiteral("not-an-address")});

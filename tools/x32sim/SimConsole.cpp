@@ -1,5 +1,6 @@
 #include "x32sim/SimConsole.h"
 
+#include "X32Kit/console/ConsoleAddresses.h"
 #include "X32Kit/model/EQMath.h"
 #include "X32Kit/model/Processing.h"
 #include "X32Kit/model/X32Types.h"
@@ -19,20 +20,19 @@ constexpr int kSendSteps = 161; // the console's send-level resolution
 constexpr int kSceneNameLength = 31;
 
 QString headampIndexAddress(int channel) {
-    return QStringLiteral("/-ha/%1/index").arg(channel - 1, 2, 10, QLatin1Char('0'));
+    return ConsoleAddresses::headampIndex(channel);
 }
 QString headampAddress(int headamp, const char* leaf) {
-    return QStringLiteral("/headamp/%1/").arg(headamp, 3, 10, QLatin1Char('0')) +
-           QLatin1String(leaf);
+    return ConsoleAddresses::headamp(headamp, QString::fromLatin1(leaf));
 }
 QString sceneNameAddress(int slot) {
-    return QStringLiteral("/-show/showfile/scene/%1/name").arg(slot, 3, 10, QLatin1Char('0'));
+    return ConsoleAddresses::sceneName(slot);
 }
 QString muteGroupAddress(int group) {
-    return QStringLiteral("/config/mute/%1").arg(group);
+    return ConsoleAddresses::muteGroup(group);
 }
-const QString kCurrentScene = QStringLiteral("/-show/prepos/current");
-const QString kSelection = QStringLiteral("/-stat/selidx");
+const QString& kCurrentScene = ConsoleAddresses::sceneCurrent();
+const QString& kSelection = ConsoleAddresses::selection();
 
 float linearGain(float fader) {
     const float dB = X32Level::dB(fader);

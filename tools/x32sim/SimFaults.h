@@ -20,6 +20,9 @@ struct SimFaults {
     bool otherSourcePort = false;
     // Replace every outgoing datagram by bytes that do not decode as OSC.
     bool garbage = false;
+    // Stream no meter or analyser frames (subscriptions are still taken), so a screen that shows
+    // the console holds still.
+    bool noMeters = false;
 
     friend bool operator==(const SimFaults&, const SimFaults&) = default;
 };

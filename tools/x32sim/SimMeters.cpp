@@ -1,5 +1,7 @@
 #include "x32sim/SimMeters.h"
 
+#include "X32Kit/console/MeterBlobs.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -197,25 +199,11 @@ std::vector<std::int16_t> SimMeters::rta(int selection, const std::vector<float>
 }
 
 QByteArray SimMeters::floatBlob(const std::vector<float>& values) {
-    QByteArray blob(int(4 + 4 * values.size()), '\0');
-    char* p = blob.data();
-    qToLittleEndian<quint32>(quint32(values.size()), p);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        quint32 bits;
-        std::memcpy(&bits, &values[i], 4);
-        qToLittleEndian<quint32>(bits, p + 4 + 4 * i);
-    }
-    return blob;
+    return MeterBlobs::writeLevels(values);
 }
 
 QByteArray SimMeters::int16Blob(const std::vector<std::int16_t>& values) {
-    const std::size_t words = (values.size() + 1) / 2;
-    QByteArray blob(int(4 + 4 * words), '\0');
-    char* p = blob.data();
-    qToLittleEndian<quint32>(quint32(words), p);
-    for (std::size_t i = 0; i < values.size(); ++i)
-        qToLittleEndian<qint16>(values[i], p + 4 + 2 * i);
-    return blob;
+    return MeterBlobs::writeAnalyser(values);
 }
 
 } // namespace x32

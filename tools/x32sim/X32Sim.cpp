@@ -1,5 +1,6 @@
 #include "x32sim/X32Sim.h"
 
+#include "X32Kit/console/ConsoleAddresses.h"
 #include "X32Kit/osc/NetUtil.h"
 #include "X32Kit/osc/SerialQueue.h"
 #include "X32Kit/osc/UDPSocket.h"
@@ -12,14 +13,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 
 namespace x32 {
 
 namespace {
 
-const QString kMeters0 = QStringLiteral("/meters/0");
-const QString kMeters2 = QStringLiteral("/meters/2");
-const QString kMeters15 = QStringLiteral("/meters/15");
+const QString& kMeters0 = ConsoleAddresses::meters0();
+const QString& kMeters2 = ConsoleAddresses::meters2();
+const QString& kMeters15 = ConsoleAddresses::meters15();
 // The console's OSC server version, the first argument of its "/info" reply.
 const QString kServerVersion = QStringLiteral("V2.07");
 
@@ -68,8 +70,9 @@ bool X32Sim::start() {
             return;
         }
         m_socket = std::move(std::get<std::unique_ptr<UDPSocket>>(opened));
+        m_socket->enableReceiveTimestamps();
         m_socket->setOnReceive([this](const QByteArray& datagram, const sockaddr_in& from) {
-            onDatagram(datagram, from);
+            onDatagram(datagram, from, m_socket->receiveTimestamp());
         });
         m_socket->start(*m_queue);
         m_port = m_socket->localPort();
@@ -108,7 +111,7 @@ bool X32Sim::openAlternateSocket() {
     m_alternateSocket = std::move(std::get<std::unique_ptr<UDPSocket>>(opened));
     // A client that answers the other port is served as well.
     m_alternateSocket->setOnReceive([this](const QByteArray& datagram, const sockaddr_in& from) {
-        onDatagram(datagram, from);
+        onDatagram(datagram, from, std::nullopt);
     });
     m_alternateSocket->start(*m_queue);
     return true;
@@ -148,10 +151,19 @@ bool X32Sim::chance(double share) {
 
 // --- Receiving
 
-void X32Sim::onDatagram(const QByteArray& datagram, const sockaddr_in& fromAddress) {
+void X32Sim::onDatagram(const QByteArray& datagram, const sockaddr_in& fromAddress,
+                        std::optional<double> arrived) {
     Q_ASSERT(m_queue->isCurrent());
     const SimEndpoint from = SimEndpoint::fromSockaddr(fromAddress);
-    const double t = clockIO();
+    double t = clockIO();
+    // The moment the datagram reached the socket, not the moment this queue got to it: a busy
+    // queue would otherwise bunch up the times of datagrams that arrived well apart.
+    if (arrived) {
+        timespec wall{};
+        clock_gettime(CLOCK_REALTIME, &wall);
+        const double age = double(wall.tv_sec) + double(wall.tv_nsec) / 1e9 - *arrived;
+        if (age >= 0 && age < 10) t -= age;
+    }
     const bool dropped = chance(m_faults.dropShare);
     const std::vector<OSCMessage> messages = OSCMessage::decode(datagram);
     for (const OSCMessage& message : messages) {
@@ -271,7 +283,7 @@ void X32Sim::meterTick() {
     const auto to0 = m_subscriptions->meterSubscribers(kMeters0, t);
     const auto to2 = m_subscriptions->meterSubscribers(kMeters2, t);
     const auto to15 = m_subscriptions->meterSubscribers(kMeters15, t);
-    if (to0.empty() && to2.empty() && to15.empty()) return;
+    if (m_faults.noMeters || (to0.empty() && to2.empty() && to15.empty())) return;
     m_meters->advance(t, m_console->mix());
     auto stream = [&](const std::vector<SimEndpoint>& clients, const QString& address,
                       const QByteArray& blob) {

@@ -33,7 +33,7 @@ class X32Sim {
 public:
     // One message as it arrived, with the time it arrived on the simulator's clock (seconds).
     struct Received {
-        double time = 0;
+        double time = 0; // when the datagram reached the simulator's socket
         SimEndpoint from;
         OSCMessage message;
         bool dropped = false; // lost on purpose by the drop fault
@@ -88,7 +88,8 @@ public:
 
 private:
     // I/O queue only.
-    void onDatagram(const QByteArray& datagram, const sockaddr_in& from);
+    void onDatagram(const QByteArray& datagram, const sockaddr_in& from,
+                    std::optional<double> arrived);
     void handle(const OSCMessage& message, const SimEndpoint& from);
     void reply(const SimEndpoint& to, const OSCMessage& message);
     // To every "/xremote" client but `except`.

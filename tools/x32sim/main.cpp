@@ -3,6 +3,7 @@
 #include "x32sim/X32Sim.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -46,10 +47,39 @@ QString commandHelp() {
         "  drop SHARE       lose this share of datagrams\n"
         "  delay SECONDS    hold replies back\n"
         "  garbage on|off   send undecodable datagrams in place of replies\n"
+        "  meters on|off    stream meter and analyser frames, or hold them back\n"
         "  otherport on|off answer from another source port\n"
         "  disagree ADDR    refuse writes to ADDR (again to accept them)\n"
         "  status           subscriptions and traffic\n"
+        "  received [PREFIX] every address received (under PREFIX): count, address and the\n"
+        "                   last message's arguments, in order of first arrival; then \"end\"\n"
+        "  forget           clear the record of received messages\n"
         "  quit\n");
+}
+
+// One line per address: how often it arrived and the arguments it last came with (a query has
+// none), so a script can tell what the application asked and wrote. Lost datagrams do not count.
+void printReceived(const X32Sim& sim, const QString& prefix, QTextStream& out) {
+    QStringList order;
+    QHash<QString, std::pair<int, QString>> seen;
+    for (const X32Sim::Received& r : sim.receivedMessages()) {
+        if (r.dropped || !r.message.address.startsWith(prefix)) continue;
+        auto it = seen.find(r.message.address);
+        if (it == seen.end()) {
+            order.append(r.message.address);
+            it = seen.insert(r.message.address, {0, QString()});
+        }
+        ++it->first;
+        const QString description = r.message.description();
+        it->second = description.mid(r.message.address.size()).trimmed();
+    }
+    for (const QString& address : std::as_const(order)) {
+        const auto& [count, arguments] = seen[address];
+        out << count << ' ' << address;
+        if (!arguments.isEmpty()) out << ' ' << arguments;
+        out << '\n';
+    }
+    out << "end\n";
 }
 
 void runCommand(X32Sim& sim, const QString& line, QTextStream& out) {
@@ -94,6 +124,11 @@ void runCommand(X32Sim& sim, const QString& line, QTextStream& out) {
         onOff(faults.silent);
     } else if (cmd == QLatin1String("garbage")) {
         onOff(faults.garbage);
+    } else if (cmd == QLatin1String("meters") && words.size() == 2 &&
+               (words[1] == QLatin1String("on") || words[1] == QLatin1String("off"))) {
+        faults.noMeters = words[1] == QLatin1String("off");
+        sim.setFaults(faults);
+        out << "meters " << words[1] << '\n';
     } else if (cmd == QLatin1String("otherport")) {
         onOff(faults.otherSourcePort);
     } else if (cmd == QLatin1String("drop")) {
@@ -121,6 +156,11 @@ void runCommand(X32Sim& sim, const QString& line, QTextStream& out) {
             << ", meter subscribers: " << sim.meterSubscriberCount(QStringLiteral("/meters/0"))
             << ", messages received: " << sim.receivedMessages().size()
             << ", datagrams sent: " << sim.sentDatagramCount() << '\n';
+    } else if (cmd == QLatin1String("received") && words.size() <= 2) {
+        printReceived(sim, words.size() == 2 ? words[1] : QString(), out);
+    } else if (cmd == QLatin1String("forget")) {
+        sim.clearReceived();
+        out << "ok\n";
     } else if (cmd == QLatin1String("quit")) {
         QCoreApplication::quit();
     } else {

@@ -1,22 +1,27 @@
 #include "X32Kit/console/X32Console.h"
 
+#include "X32Kit/console/ConsoleAddresses.h"
+#include "X32Kit/console/MeterBlobs.h"
+#include "X32Kit/console/SyncScheduler.h"
 #include "X32Kit/model/X32Types.h"
 #include "X32Kit/osc/NetUtil.h"
 #include "X32Kit/osc/SerialQueue.h"
 #include "X32Kit/osc/UDPSocket.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
-#include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <deque>
+#include <future>
 #include <numbers>
-#include <thread>
 
 namespace x32 {
 
@@ -37,34 +42,38 @@ double meterNow() {
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
 
+SyncScheduler::Settings syncSettings(const X32Console::Timing& t) {
+    SyncScheduler::Settings s;
+    s.pacing = t.queryPacing;
+    s.slack = t.retrySlack;
+    return s;
+}
+
 int saturatedInt(std::int64_t v) {
     return int(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
 }
 
 QString headampAddress(int h, QStringView leaf) {
-    return QStringLiteral("/headamp/%1/").arg(h, 3, 10, QLatin1Char('0')).append(leaf);
+    return ConsoleAddresses::headamp(h, leaf);
 }
-
 QString headampIndexAddress(int channel) {
-    return QStringLiteral("/-ha/%1/index").arg(channel - 1, 2, 10, QLatin1Char('0'));
+    return ConsoleAddresses::headampIndex(channel);
 }
-
 QString sceneNameAddress(int slot) {
-    return QStringLiteral("/-show/showfile/scene/%1/name").arg(slot, 3, 10, QLatin1Char('0'));
+    return ConsoleAddresses::sceneName(slot);
 }
-
 QString muteGroupAddress(int group) {
-    return QStringLiteral("/config/mute/") + QString::number(group);
+    return ConsoleAddresses::muteGroup(group);
 }
 
-const QString kMeters0 = QStringLiteral("/meters/0");
-const QString kMeters2 = QStringLiteral("/meters/2");
-const QString kMeters15 = QStringLiteral("/meters/15");
-const QString kXinfo = QStringLiteral("/xinfo");
-const QString kInfo = QStringLiteral("/info");
-const QString kXremote = QStringLiteral("/xremote");
-const QString kSelidx = QStringLiteral("/-stat/selidx");
-const QString kSceneCurrent = QStringLiteral("/-show/prepos/current");
+const QString& kMeters0 = ConsoleAddresses::meters0();
+const QString& kMeters2 = ConsoleAddresses::meters2();
+const QString& kMeters15 = ConsoleAddresses::meters15();
+const QString& kXinfo = ConsoleAddresses::xinfo();
+const QString& kInfo = ConsoleAddresses::info();
+const QString& kXremote = ConsoleAddresses::xremote();
+const QString& kSelidx = ConsoleAddresses::selection();
+const QString& kSceneCurrent = ConsoleAddresses::sceneCurrent();
 const QString kClearSolo = QStringLiteral("/-action/clearsolo");
 const QString kGoScene = QStringLiteral("/-action/goscene");
 const QString kLinkedGainSuffix = QStringLiteral("/@headamp/gain");
@@ -123,14 +132,22 @@ std::optional<float> number(std::optional<float> v) {
 // weakly; it reaches the main thread only through toMain(), which drops the work when the console
 // is gone or its generation has moved on.
 struct X32Console::IO : std::enable_shared_from_this<X32Console::IO> {
-    // Fixed at construction; the pointer is copied for hops and dereferenced only on the main
-    // thread.
-    QPointer<X32Console> owner;
-    SerialQueue* queue = nullptr;
+    // The console as the main thread sees it. Made and read on the main thread only: the I/O side
+    // copies the shared pointer, never the QPointer inside it, so the console may go at any time.
+    struct Owner {
+        QPointer<X32Console> console;
+    };
+    std::shared_ptr<const Owner> owner; // fixed at construction
+    SerialQueue* queue = nullptr;       // fixed; outlives this state (see the destructor)
+    // Set by the console's release: work still running (a host lookup) ends without starting
+    // anything new.
+    std::atomic<bool> released{false};
 
     // I/O queue only
     Timing timing;
-    std::unique_ptr<UDPSocket> socket;
+    // Shared with the groups of a burst still under way, so a teardown queued after a burst does
+    // not cut it off: the socket closes when the last of them lets it go.
+    std::shared_ptr<UDPSocket> socket;
     std::optional<sockaddr_in> destination;
     std::unique_ptr<QueueTimer> timer;
     Clock::time_point lastReceive{}; // the distant past
@@ -139,21 +156,34 @@ struct X32Console::IO : std::enable_shared_from_this<X32Console::IO> {
     int tick = 0;
     int lastSendErrno = 0;
     bool rtaActiveIO = false;
+    // The one pacer: every query waits here and leaves at most 8 per queryPacing seconds, counted
+    // from the last datagram of the previous chunk, however many callers hand queries over.
+    std::deque<std::pair<OSCMessage, int>> paced;
+    bool drainScheduled = false;
+    Clock::time_point lastChunkEnd{};
 
     void assertQueue() const { Q_ASSERT(queue->isCurrent()); }
 
     template <class F>
     void toMain(int gen, F fn) {
-        QPointer<X32Console> console = owner;
-        x32::onMain(console, [console, gen, fn = std::move(fn)]() mutable {
-            if (console->m_generation == gen) fn(*console);
-        });
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || released) return;
+        QMetaObject::invokeMethod(
+            app,
+            [owner = owner, gen, fn = std::move(fn)]() mutable {
+                X32Console* console = owner->console.data();
+                if (console && console->m_generation == gen) fn(*console);
+            },
+            Qt::QueuedConnection);
     }
 
     void connect(const QString& host, quint16 port, int gen) {
         assertQueue();
+        if (released) return;
         std::optional<sockaddr_in> resolved;
+        // Blocks, for as long as the system's resolver takes: nothing but this queue waits.
         if (!host.isEmpty()) resolved = NetUtil::resolve(host, port);
+        if (released) return;
         if (!resolved) {
             toMain(gen, [host](X32Console& c) {
                 c.setState(ConnectionState::failed(QStringLiteral("Can't find \"") + host +
@@ -194,13 +224,16 @@ struct X32Console::IO : std::enable_shared_from_this<X32Console::IO> {
     }
 
     // sendIO: one datagram to the console; a changed result is reported to the main thread.
-    void send(const OSCMessage& msg, int gen) {
+    void send(const OSCMessage& msg, int gen) { sendVia(socket.get(), destination, msg, gen); }
+
+    void sendVia(UDPSocket* through, const std::optional<sockaddr_in>& to, const OSCMessage& msg,
+                 int gen) {
         assertQueue();
-        if (!socket || !destination) return;
-        const int result = socket->send(msg.encoded(), *destination);
+        if (!through || !to) return;
+        const int result = through->send(msg.encoded(), *to);
         if (result == lastSendErrno) return;
         lastSendErrno = result;
-        const QString ip = NetUtil::ipString(*destination);
+        const QString ip = NetUtil::ipString(*to);
         toMain(gen, [result, ip](X32Console& c) { c.setSendError(result, ip); });
     }
 
@@ -265,24 +298,102 @@ struct X32Console::IO : std::enable_shared_from_this<X32Console::IO> {
         }
     }
 
+    void pace(std::vector<OSCMessage> msgs, int gen) {
+        assertQueue();
+        for (OSCMessage& msg : msgs)
+            paced.emplace_back(std::move(msg), gen);
+        if (!drainScheduled && !paced.empty()) drain();
+    }
+
+    static constexpr int chunkSize = 8;
+
+    void drain() {
+        assertQueue();
+        drainScheduled = false;
+        if (paced.empty()) return;
+        const auto now = Clock::now();
+        const auto due = lastChunkEnd + toDuration(timing.queryPacing);
+        if (now < due) {
+            scheduleDrain(due - now);
+            return;
+        }
+        for (int i = 0; i < chunkSize && !paced.empty(); ++i) {
+            send(paced.front().first, paced.front().second);
+            paced.pop_front();
+        }
+        lastChunkEnd = Clock::now();
+        if (!paced.empty()) scheduleDrain(toDuration(timing.queryPacing));
+    }
+
+    void scheduleDrain(Clock::duration wait) {
+        drainScheduled = true;
+        // Whole milliseconds, rounded up: a timer that fires early only reschedules the rest.
+        const double seconds =
+            std::ceil(std::chrono::duration<double, std::milli>(wait).count()) / 1000.0;
+        std::weak_ptr<IO> weak = weak_from_this();
+        queue->asyncAfter(seconds, [weak] {
+            if (auto io = weak.lock()) io->drain();
+        });
+    }
+
     void teardown() {
         assertQueue();
+        // Queries for this connection are of no use to the next one, which asks for itself.
+        paced.clear();
         timer.reset();
-        if (socket) socket->close();
-        socket.reset();
+        if (socket) socket->setOnReceive({});
+        socket.reset(); // closed here, or by the last burst group that still holds it
         destination.reset();
         ioOnline = false;
     }
 
+    // One group of a burst, with the socket and destination of the moment it was queued: work
+    // queued before a teardown still leaves over the old socket.
+    struct BurstGroup {
+        std::vector<OSCMessage> messages;
+        std::shared_ptr<UDPSocket> socket;
+        std::optional<sockaddr_in> destination;
+        int gen = 0;
+    };
+    std::deque<BurstGroup> bursts;
+    bool burstRunning = false;
+    std::vector<std::function<void()>> burstWaiters; // called once every burst has gone out
+
     // Each group is followed by a pause, also the last; the whole list repeats `copies` times.
+    // The pauses are timers, not sleeps: receives, ticks and other sends go on meanwhile.
     void burst(const std::vector<std::vector<OSCMessage>>& groups, int copies, int gen) {
         assertQueue();
-        for (int copy = 0; copy < copies; ++copy) {
-            for (const auto& group : groups) {
-                sendAll(group, gen);
-                std::this_thread::sleep_for(toDuration(timing.burstPause));
-            }
+        for (int copy = 0; copy < copies; ++copy)
+            for (const auto& group : groups)
+                bursts.push_back(BurstGroup{group, socket, destination, gen});
+        if (!burstRunning) burstStep();
+    }
+
+    void burstStep() {
+        assertQueue();
+        if (bursts.empty()) {
+            burstRunning = false;
+            for (auto& waiter : std::exchange(burstWaiters, {}))
+                waiter();
+            return;
         }
+        burstRunning = true;
+        const BurstGroup group = std::move(bursts.front());
+        bursts.pop_front();
+        for (const OSCMessage& msg : group.messages)
+            if (group.socket && !group.socket->isClosed())
+                sendVia(group.socket.get(), group.destination, msg, group.gen);
+        // Held strongly: a burst queued before the console's release (the restore at quit) still
+        // goes out in full.
+        queue->asyncAfter(timing.burstPause, [self = shared_from_this()] { self->burstStep(); });
+    }
+
+    void whenBurstsDone(std::function<void()> done) {
+        assertQueue();
+        if (burstRunning || !bursts.empty())
+            burstWaiters.push_back(std::move(done));
+        else
+            done();
     }
 };
 
@@ -299,7 +410,7 @@ X32Console::X32Console(QUuid id, QString displayName, QString host, quint16 port
     , m_autoConnect(autoConnect) {
     m_queue = std::make_unique<SerialQueue>(queueLabel());
     m_io = std::make_shared<IO>();
-    m_io->owner = this;
+    m_io->owner = std::make_shared<const IO::Owner>(IO::Owner{this});
     m_io->queue = m_queue.get();
 
     auto make = [this](StripKind kind, std::vector<StripState*>& into) {
@@ -327,23 +438,32 @@ X32Console::X32Console(QUuid id, QString displayName, QString host, quint16 port
     for (StripState* strip : m_allStrips)
         m_stripByBase.insert(strip->paths().base, strip);
     buildRoutes();
+
+    SyncScheduler::Hooks hooks;
+    hooks.ask = [this](const QStringList& addresses) { sendQueries(addresses); };
+    hooks.syncingChanged = [this](bool syncing) { setIsSyncing(syncing); };
+    hooks.mayCheck = [this] { return isConnected(); };
+    hooks.log = [this](const QString& line) {
+        if (m_trafficLog) m_trafficLog(line);
+    };
+    m_sync = std::make_unique<SyncScheduler>(std::move(hooks));
+    m_sync->setSettings(syncSettings(m_timing));
 }
 
 X32Console::~X32Console() {
+    m_sync.reset();
     m_pollTimer.reset();
     m_partyTimer.reset();
-    // The socket and the I/O timer are released on their own queue, after whatever was queued
-    // before (a restore burst among it). Closing the socket hands its descriptor to the queue,
-    // hence the second round before the queue stops.
+    // Nothing here waits for the I/O queue: a host lookup may hold it for many seconds. The I/O
+    // state goes with a last item that closes the socket and stops the timer after whatever was
+    // queued before (a restore burst among it); the queue then ends by itself.
     std::shared_ptr<IO> io = std::move(m_io);
-    m_queue->sync([&io] {
-        io->timer.reset();
-        if (io->socket) io->socket->close();
-        io->socket.reset();
+    io->released = true;
+    m_queue->async([io]() mutable {
+        io->teardown();
+        io.reset();
     });
-    m_queue->sync([] {});
-    io.reset();
-    m_queue.reset();
+    SerialQueue::retire(std::move(m_queue));
 }
 
 QString X32Console::queueLabel() const {
@@ -364,6 +484,7 @@ void X32Console::onIO(std::function<void(IO&)> work) {
 void X32Console::setTiming(const Timing& timing) {
     assertMain();
     m_timing = timing;
+    m_sync->setSettings(syncSettings(timing));
     onIO([timing](IO& io) { io.timing = timing; });
 }
 
@@ -464,10 +585,8 @@ void X32Console::resetSync() {
     m_pollTimer.reset();
     m_pollList.clear();
     m_pollIndex = 0;
-    m_awaiting.clear();
-    m_syncAttempt = 0;
     m_confirms.clear();
-    if (m_isSyncing) setIsSyncing(false);
+    m_sync->reset();
 }
 
 void X32Console::resetMeters() {
@@ -559,7 +678,7 @@ void X32Console::handle(const OSCMessage& msg) {
         return;
     }
     if (m_trafficLog) m_trafficLog(QStringLiteral("\u2190 ") + msg.description());
-    if (!m_awaiting.isEmpty()) m_awaiting.remove(address);
+    m_sync->answered(address);
 
     if (address == kXinfo || address == kInfo) {
         if (msg.arguments.size() < 4) return;
@@ -742,25 +861,11 @@ bool X32Console::applyProcessing(StripState& strip, const ProcParam& param, floa
 // MARK: meters and analyser
 
 QList<float> X32Console::meterFloats(const QByteArray& blob) {
-    QList<float> values;
-    if (blob.size() < 8) return values;
-    const qsizetype n = (blob.size() - 4) / 4;
-    values.reserve(n);
-    const auto* bytes = reinterpret_cast<const uchar*>(blob.constData()) + 4;
-    for (qsizetype i = 0; i < n; ++i)
-        values.append(qFromLittleEndian<float>(bytes + 4 * i));
-    return values;
+    return MeterBlobs::readLevels(blob);
 }
 
 QList<float> X32Console::rtaValues(const QByteArray& blob) {
-    QList<float> values;
-    if (blob.size() < 6) return values;
-    const qsizetype n = std::min<qsizetype>((blob.size() - 4) / 2, 100);
-    values.reserve(n);
-    const auto* bytes = reinterpret_cast<const uchar*>(blob.constData()) + 4;
-    for (qsizetype i = 0; i < n; ++i)
-        values.append(float(qFromLittleEndian<qint16>(bytes + 2 * i)) / 256.0f);
-    return values;
+    return MeterBlobs::readAnalyser(blob);
 }
 
 void X32Console::applyMeters0(const QList<float>& values) {
@@ -826,6 +931,7 @@ void X32Console::checkConfirms() {
     if (m_confirms.isEmpty()) return;
     const auto now = Clock::now();
     std::vector<OSCMessage> queries;
+    QStringList givenUp;
     for (auto it = m_confirms.begin(); it != m_confirms.end();) {
         Confirm& record = it.value();
         if (record.due > now) {
@@ -834,7 +940,10 @@ void X32Console::checkConfirms() {
         }
         if (record.asked) record.attempts += 1;
         if (record.attempts > record.maxAttempts + 1) {
-            it = m_confirms.erase(it); // given up silently; polling brings the console's value
+            // Given up: the value shown may be one the console never took, so the console is
+            // asked for it like any synchronised address until its own value is back.
+            givenUp << it.key();
+            it = m_confirms.erase(it);
             continue;
         }
         record.asked = true;
@@ -842,7 +951,8 @@ void X32Console::checkConfirms() {
         queries.push_back(query(it.key()));
         ++it;
     }
-    if (!queries.empty()) sendLoop(std::move(queries), m_generation);
+    if (!queries.empty()) pace(std::move(queries));
+    startSync(givenUp);
 }
 
 void X32Console::sendBurst(const std::vector<std::vector<OSCMessage>>& groups, int copies) {
@@ -894,12 +1004,7 @@ QStringList X32Console::processingAddresses(const StripState& strip) const {
 }
 
 void X32Console::startSync(const QStringList& addresses) {
-    if (addresses.isEmpty()) return;
-    for (const QString& address : addresses)
-        m_awaiting.insert(address);
-    m_syncAttempt = 0;
-    if (!m_isSyncing) setIsSyncing(true);
-    sendQueries(addresses);
+    m_sync->start(addresses);
 }
 
 void X32Console::sendPaced(std::vector<OSCMessage> msgs, int batch, double interval) {
@@ -919,38 +1024,17 @@ void X32Console::sendPaced(std::vector<OSCMessage> msgs, int batch, double inter
     });
 }
 
+void X32Console::pace(std::vector<OSCMessage> queries) {
+    const int gen = m_generation;
+    onIO([queries = std::move(queries), gen](IO& io) mutable { io.pace(std::move(queries), gen); });
+}
+
 void X32Console::sendQueries(const QStringList& addresses) {
     std::vector<OSCMessage> queries;
     queries.reserve(addresses.size());
     for (const QString& address : addresses)
         queries.push_back(query(address));
-    const auto chunks = (addresses.size() + 7) / 8;
-    sendPaced(std::move(queries), 8, m_timing.queryPacing);
-    const int gen = m_generation;
-    const double wait = double(chunks) * m_timing.queryPacing + m_timing.retrySlack;
-    QTimer::singleShot(toMs(wait), Qt::PreciseTimer, this, [this, gen] {
-        if (m_generation == gen && isConnected()) retryMissing();
-    });
-}
-
-void X32Console::retryMissing() {
-    if (m_awaiting.isEmpty()) {
-        if (m_isSyncing) setIsSyncing(false);
-        return;
-    }
-    m_syncAttempt += 1;
-    QStringList missing(m_awaiting.begin(), m_awaiting.end());
-    std::sort(missing.begin(), missing.end());
-    if (m_syncAttempt <= 5) {
-        sendQueries(missing);
-        return;
-    }
-    if (m_trafficLog)
-        m_trafficLog(QStringLiteral("sync: no reply for ") + QString::number(missing.size()) +
-                     QStringLiteral(" address(es), e.g. ") +
-                     missing.mid(0, 3).join(QStringLiteral(", ")));
-    m_awaiting.clear();
-    if (m_isSyncing) setIsSyncing(false);
+    pace(std::move(queries));
 }
 
 void X32Console::startPolling() {
@@ -978,7 +1062,7 @@ void X32Console::pollTick() {
     std::vector<OSCMessage> queries;
     for (int i = 0; i < 8 && m_pollIndex < m_pollList.size(); ++i)
         queries.push_back(query(m_pollList[m_pollIndex++]));
-    if (!queries.empty()) sendLoop(std::move(queries), m_generation);
+    if (!queries.empty()) pace(std::move(queries));
 }
 
 void X32Console::refresh() {
@@ -1090,7 +1174,7 @@ void X32Console::recallScene(int scene) {
 }
 
 void X32Console::setProcessing(StripState& strip, const ProcParam& param, float value) {
-    if (!isConnected()) return;
+    if (!isConnected() || std::isnan(value)) return;
     const float v = param.quantize(value);
     if (param.isHeadamp()) {
         if (!applyProcessing(strip, param, v)) return;
@@ -1290,7 +1374,12 @@ void X32Console::restoreParty(const PartySnapshot& snapshot, int copies) {
 void X32Console::stopPartyBeforeQuit() {
     if (!m_partySnapshot) return;
     stopParty(5);
-    m_queue->sync([] {});
+    // The one wait on the I/O queue: until the restore burst has gone out (bounded, should the
+    // queue be held by a host lookup).
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> sent = done->get_future();
+    onIO([done](IO& io) { io.whenBurstsDone([done] { done->set_value(); }); });
+    sent.wait_for(std::chrono::seconds(3));
 }
 
 // MARK: demo

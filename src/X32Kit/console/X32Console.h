@@ -29,6 +29,7 @@ class QTimer;
 namespace x32 {
 
 class SerialQueue;
+class SyncScheduler;
 
 using SceneNameMap = QMap<int, QString>;
 using BoolList = QList<bool>;
@@ -305,8 +306,9 @@ private:
     QStringList processingAddresses(const StripState& strip) const;
     void startSync(const QStringList& addresses);
     void sendPaced(std::vector<OSCMessage> msgs, int batch, double interval);
+    // Queries leave through the console's one pacer (synchronisation, polling, confirmations).
     void sendQueries(const QStringList& addresses);
-    void retryMissing();
+    void pace(std::vector<OSCMessage> queries);
     void startPolling();
     void pollTick();
 
@@ -364,8 +366,7 @@ private:
     QSet<QString> m_processingLoaded;
     QHash<QString, float> m_pendingLinkedGain;
     QHash<QString, StripState*> m_stripByBase;
-    QSet<QString> m_awaiting;
-    int m_syncAttempt = 0;
+    std::unique_ptr<SyncScheduler> m_sync; // what is awaited, and the one pending check
     QHash<QString, Clock::time_point> m_localChangeTime;
     std::unique_ptr<QTimer> m_pollTimer;
     QHash<QString, Confirm> m_confirms;

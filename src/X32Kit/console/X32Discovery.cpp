@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <vector>
 
 namespace x32 {
@@ -39,6 +40,9 @@ QString stringArgument(const OSCMessage& message, std::size_t index) {
 // I/O queue only.
 struct X32Discovery::IO {
     std::shared_ptr<UDPSocket> socket; // the running scan's, absent between scans
+    // Set by the release (any thread may read it): a scan still looking up its targets closes its
+    // socket and sends nothing.
+    std::atomic<bool> released{false};
 };
 
 X32Discovery::X32Discovery(QObject* parent)
@@ -49,11 +53,12 @@ X32Discovery::X32Discovery(QObject* parent)
 X32Discovery::~X32Discovery() {
     assertMain();
     // The queue's last reference to the I/O state goes with this item; scan steps still waiting
-    // find it gone and stop.
+    // find it gone and stop. Nothing here waits for the queue: a target's host lookup may hold it.
+    m_io->released = true;
     m_queue->async([io = std::move(m_io)] {
         if (io->socket) io->socket->close();
     });
-    m_queue.reset();
+    SerialQueue::retire(std::move(m_queue));
 }
 
 void X32Discovery::assertMain() const {
@@ -125,6 +130,11 @@ void X32Discovery::scanIO(const QPointer<X32Discovery>& self, const std::weak_pt
     std::vector<sockaddr_in> destinations;
     for (const QString& target : std::as_const(targets))
         if (const auto resolved = NetUtil::resolve(target, port)) destinations.push_back(*resolved);
+    if (state->released) {
+        socket->close();
+        state->socket.reset();
+        return;
+    }
 
     const QByteArray query = OSCMessage(QStringLiteral("/xinfo")).encoded();
     // The first send error of the whole scan; only this scan's steps touch it.

@@ -249,12 +249,21 @@ QList<ProcParam> preamp(StripKind kind) {
     }
 }
 
+bool hasKeySource(StripKind kind) {
+    return kind == StripKind::channel || kind == StripKind::bus;
+}
+
 QList<ProcParam> params(StripKind kind) {
     const QList<ProcSection> s = sections(kind);
     QList<ProcParam> out = preamp(kind);
     if (s.contains(ProcSection::delay)) out << delayOn() << delayTime();
     if (s.contains(ProcSection::gate)) out << gate() << gateKey().all();
-    if (hasDynamics(kind)) out << dynamics() << dynKey().all();
+    if (hasDynamics(kind)) {
+        out << dynamics();
+        // Asking a console for a key source it does not have costs a synchronisation's retries.
+        if (hasKeySource(kind)) out << dynKey().source;
+        out << dynKey().filterOn << dynKey().filterType << dynKey().filterFreq;
+    }
     if (kind != StripKind::dca) {
         out << eqOn();
         for (const Band& b : bands(kind))

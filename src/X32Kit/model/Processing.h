@@ -101,6 +101,9 @@ Band band(int n, int of);
 QList<Band> bands(StripKind kind);
 QList<ProcSection> sections(StripKind kind);
 QList<ProcParam> preamp(StripKind kind);
+// Whether the strip's compressor takes a side-chain key source (dynKey().source): channels and
+// buses do; a console's matrices, main LR and mono have the key filter only.
+bool hasKeySource(StripKind kind);
 // Every parameter of a strip of this kind, in query order.
 QList<ProcParam> params(StripKind kind);
 

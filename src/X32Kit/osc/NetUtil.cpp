@@ -7,10 +7,30 @@
 #include <sys/socket.h>
 
 #include <cstring>
+#include <mutex>
 
 namespace x32::NetUtil {
 
+namespace {
+std::mutex resolverMutex;
+Resolver& testResolver() {
+    static Resolver resolver;
+    return resolver;
+}
+} // namespace
+
+void setResolverForTesting(Resolver resolver) {
+    const std::lock_guard lock(resolverMutex);
+    testResolver() = std::move(resolver);
+}
+
 std::optional<sockaddr_in> resolve(const QString& host, quint16 port) {
+    Resolver replacement;
+    {
+        const std::lock_guard lock(resolverMutex);
+        replacement = testResolver();
+    }
+    if (replacement) return replacement(host, port);
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;

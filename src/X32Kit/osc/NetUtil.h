@@ -6,6 +6,7 @@
 
 #include <netinet/in.h>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -17,6 +18,11 @@ namespace NetUtil {
 // The first IPv4 address of host (a name or a dotted quad) with port, both in network byte
 // order; absent when the host does not resolve.
 std::optional<sockaddr_in> resolve(const QString& host, quint16 port);
+
+// Tests only: replaces the system's host lookup for every later resolve() (an empty function
+// restores it), so a lookup that never answers can be staged without a network.
+using Resolver = std::function<std::optional<sockaddr_in>(const QString& host, quint16 port)>;
+void setResolverForTesting(Resolver resolver);
 
 // "192.168.1.20" (the port is not shown); empty when the address cannot be converted.
 QString ipString(const sockaddr_in& address);

@@ -345,7 +345,11 @@ void decodeSlice(const char* data, qsizetype start, qsizetype end, List& into, i
     if (data[start] == '#') {
         if (!first || *first != QByteArrayView("#bundle")) return;
         if (!reader.skip(8)) return; // the time tag is not interpreted
-        into.reserve(into.size() + size_t(countElements(reader)));
+        // Geometric growth: a datagram of many small sub-bundles would otherwise reallocate (and
+        // move every message so far) once per sub-bundle.
+        const size_t wanted = size_t(into.size()) + size_t(countElements(reader));
+        if (wanted > size_t(into.capacity()))
+            into.reserve(std::max(wanted, 2 * size_t(into.capacity())));
         for (;;) {
             const auto size = reader.readUInt32();
             if (!size) return;

@@ -3,6 +3,8 @@
 #include <QSocketNotifier>
 
 #include <chrono>
+#include <mutex>
+#include <vector>
 
 namespace x32 {
 
@@ -23,6 +25,11 @@ SerialQueue::SerialQueue(QString label)
 }
 
 SerialQueue::~SerialQueue() {
+    if (m_retired) {
+        // Deleted only once the thread has ended (see retire()): nothing is left to wait for.
+        m_thread.wait();
+        return;
+    }
     // Everything queued before now still runs; then the loop ends. quit() is called from here
     // rather than posted as a last item: QThread::quit() is serialised with the thread's own
     // shutdown, a posted event's wake-up is not.
@@ -30,6 +37,66 @@ SerialQueue::~SerialQueue() {
     m_thread.quit();
     // The thread deletes the context (and the timers and notifiers parented to it) on its way out.
     m_thread.wait();
+}
+
+namespace {
+
+// Retired queues, kept reachable until their thread has ended. Never destroyed: a queue still
+// blocked at exit must not be waited for by a static destructor.
+struct Retired {
+    std::mutex mutex;
+    std::vector<SerialQueue*> queues;
+};
+Retired& retired() {
+    static auto* r = new Retired;
+    return *r;
+}
+
+} // namespace
+
+int SerialQueue::retiredRunning() {
+    Retired& r = retired();
+    std::vector<SerialQueue*> ended;
+    int running = 0;
+    {
+        const std::lock_guard lock(r.mutex);
+        auto& list = r.queues;
+        for (auto it = list.begin(); it != list.end();) {
+            if ((*it)->m_thread.isFinished()) {
+                ended.push_back(*it);
+                it = list.erase(it);
+            } else {
+                ++running;
+                ++it;
+            }
+        }
+    }
+    for (SerialQueue* q : ended)
+        delete q;
+    return running;
+}
+
+void SerialQueue::retire(std::unique_ptr<SerialQueue> queue) {
+    if (!queue) return;
+    SerialQueue* q = queue.release();
+    q->m_retired = true;
+    {
+        Retired& r = retired();
+        const std::lock_guard lock(r.mutex);
+        r.queues.push_back(q);
+    }
+    q->async([q] { q->endWhenIdle(); });
+    retiredRunning();
+}
+
+void SerialQueue::endWhenIdle() {
+    if (m_scheduled.load() > 0) {
+        QTimer::singleShot(5, Qt::PreciseTimer, m_context, [this] { endWhenIdle(); });
+        return;
+    }
+    // One more round: what the last items queued as they closed things (a read source's cancel,
+    // a timer's deletion) runs before the thread ends.
+    async([this] { m_thread.quit(); });
 }
 
 bool SerialQueue::isCurrent() const {
@@ -43,10 +110,15 @@ void SerialQueue::async(std::function<void()> fn) {
 void SerialQueue::asyncAfter(double seconds, std::function<void()> fn) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(toMs(seconds));
+    ++m_scheduled;
     async([this, deadline, fn = std::move(fn)]() mutable {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        QTimer::singleShot(int(left > 0 ? left : 0), Qt::PreciseTimer, m_context, std::move(fn));
+        QTimer::singleShot(int(left > 0 ? left : 0), Qt::PreciseTimer, m_context,
+                           [this, fn = std::move(fn)] {
+                               --m_scheduled;
+                               fn();
+                           });
     });
 }
 

@@ -29,6 +29,16 @@ public:
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 
+    // Lets the queue end on its own without waiting for it: every item queued before this call
+    // still runs, then every item scheduled with asyncAfter (a burst's later groups) and what those
+    // queue in turn (a socket's close, a timer's cancel); then the thread ends. Whatever runs
+    // meanwhile (a host lookup that never answers) keeps only the queue alive, not the caller. The
+    // queue is deleted by a later retire() or retiredRunning() once its thread has ended; one that
+    // never ends stays reachable, so it is not a leak.
+    static void retire(std::unique_ptr<SerialQueue> queue);
+    // Retired queues whose thread has not ended yet (deletes those that have).
+    static int retiredRunning();
+
     const QString& label() const { return m_label; }
     // True when called from this queue's own thread.
     bool isCurrent() const;
@@ -56,6 +66,10 @@ private:
     QString m_label;
     QThread m_thread;
     QObject* m_context = nullptr; // lives on m_thread; deleted when the thread finishes
+    bool m_retired = false;       // the thread ends by itself; the destructor does not wait for it
+    std::atomic<int> m_scheduled{0}; // asyncAfter items not yet run
+
+    void endWhenIdle(); // queue thread only
 };
 
 // A repeating timer on a SerialQueue. cancel() may be called from any thread: once it returns the

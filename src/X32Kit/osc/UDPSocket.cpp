@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace x32 {
@@ -28,6 +30,7 @@ struct UDPSocket::State {
     const int fd;
     bool closed = false;
     ReceiveHandler onReceive;
+    std::optional<double> stamp; // of the datagram being delivered, when stamps are on
 };
 
 UDPSocket::OpenResult UDPSocket::open(bool broadcast, quint16 localPort, quint32 localAddress) {
@@ -98,14 +101,29 @@ void UDPSocket::start(SerialQueue& queue) {
         const auto state = weak.lock();
         if (!state) return;
         std::vector<char> buffer(kDatagramBufferBytes);
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
         while (!state->closed) {
             sockaddr_in from{};
-            socklen_t fromLength = sizeof from;
-            const ssize_t count = ::recvfrom(state->fd, buffer.data(), buffer.size(), 0,
-                                             reinterpret_cast<sockaddr*>(&from), &fromLength);
+            iovec io{buffer.data(), buffer.size()};
+            msghdr header{};
+            header.msg_name = &from;
+            header.msg_namelen = sizeof from;
+            header.msg_iov = &io;
+            header.msg_iovlen = 1;
+            header.msg_control = control;
+            header.msg_controllen = sizeof control;
+            const ssize_t count = ::recvmsg(state->fd, &header, 0);
             // Nothing more to read, an error, or an empty datagram: the source fires again
             // for whatever is still queued.
             if (count <= 0) return;
+            state->stamp.reset();
+            for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                    timespec ts{};
+                    std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+                    state->stamp = double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+                }
+            }
             // Copied per datagram: the previous call may have replaced or cleared it.
             const ReceiveHandler handler = state->onReceive;
             if (handler) handler(QByteArray(buffer.data(), qsizetype(count)), from);
@@ -122,6 +140,15 @@ int UDPSocket::send(const QByteArray& datagram, const sockaddr_in& to) {
     const ssize_t sent = ::sendto(m_state->fd, datagram.constData(), size_t(datagram.size()), 0,
                                   reinterpret_cast<const sockaddr*>(&to), sizeof to);
     return sent >= 0 ? 0 : errno;
+}
+
+void UDPSocket::enableReceiveTimestamps() {
+    const int on = 1;
+    ::setsockopt(m_state->fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+}
+
+std::optional<double> UDPSocket::receiveTimestamp() const {
+    return m_state->stamp;
 }
 
 void UDPSocket::close() {

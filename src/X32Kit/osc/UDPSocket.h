@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 
 namespace x32 {
@@ -65,6 +66,12 @@ public:
 
     // Stops delivery, releases the handler at once and the descriptor; later calls do nothing.
     void close();
+
+    // Asks the system to stamp each datagram when it arrives; inside onReceive,
+    // receiveTimestamp() then gives that moment (system clock, seconds since 1970). The simulator
+    // uses it to measure senders' pacing without the delay of its own queue.
+    void enableReceiveTimestamps();
+    std::optional<double> receiveTimestamp() const;
 
     bool isClosed() const;
     // The bound local port in host byte order (0 when it cannot be read).

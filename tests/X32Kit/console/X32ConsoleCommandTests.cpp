@@ -83,6 +83,12 @@ std::vector<CommandCase> commandCases() {
              EXPECT_EQ(c.channels()[0]->processing().value(Processing::gateThreshold()),
                        Processing::gateThreshold().quantize(0.502f));
          }},
+        {"processing NaN",
+         [](X32Console& c) {
+             c.setProcessing(*c.channels()[0], Processing::band(1, 4).gain, std::nanf(""));
+         },
+         {},
+         {}},
         {"processing choice",
          [](X32Console& c) { c.setProcessing(*c.buses()[1], Processing::dynRatio(), 7.4f); },
          addr("/bus/02/dyn/ratio"), i32(7), false},
@@ -385,9 +391,10 @@ TEST(X32ConsoleParty, QuitAndDisconnectRestoreFiveTimesFirst) {
     }
 }
 
-TEST(X32ConsoleParty, UnansweredBurstWriteIsAskedTwelveTimes) {
+TEST(X32ConsoleParty, UnansweredBurstWriteIsAskedTwelveTimesThenSynchronised) {
     X32Console::Timing t = Rig::fastTiming();
     t.silenceOnline = 5.0;
+    t.retrySlack = 0.1;
     Rig r(t);
     r.connectAndSync();
     r.console->startParty(PartyMode::wave);
@@ -397,10 +404,34 @@ TEST(X32ConsoleParty, UnansweredBurstWriteIsAskedTwelveTimes) {
     ASSERT_TRUE(r.console->isSyncing());
     r.console->stopParty();
     r.sim.clearReceived();
-    // Queries at 0.08 s and then every 0.1 s: twelve in about 1.2 s, then no more.
+    // Confirmation queries at 0.08 s and then every 0.1 s: twelve in about 1.2 s; then the
+    // synchronisation asks for it like any other address, six times more.
+    // Counted when the synchronisation ends: the background poll asks again after that.
+    int onQueries = 0, faderQueries = 0;
+    QObject::connect(r.console.get(), &X32Console::isSyncingChanged, [&] {
+        if (r.console->isSyncing()) return;
+        onQueries = r.queries(channelAddress(7, "mix/on"));
+        faderQueries = r.queries(channelAddress(7, "mix/fader"));
+    });
     EXPECT_TRUE(waitUntil([&] { return r.queries(channelAddress(7, "mix/on")) >= 12; }, 3000));
-    spin(300);
-    EXPECT_TRUE(r.console->isSyncing());
-    EXPECT_EQ(r.queries(channelAddress(7, "mix/on")), 12);
-    EXPECT_EQ(r.queries(channelAddress(7, "mix/fader")), 12);
+    EXPECT_TRUE(waitUntil([&] { return !r.console->isSyncing(); }, 5000));
+    EXPECT_EQ(onQueries, 12 + 6);
+    EXPECT_EQ(faderQueries, 12 + 6);
+}
+
+// The pauses of a burst are timers, not sleeps on the I/O queue: a write given while the restore
+// burst is under way leaves before the burst ends.
+TEST(X32ConsoleParty, BurstLeavesRoomForOtherWork) {
+    Rig r;
+    r.connectAndSync();
+    r.console->startParty(PartyMode::wave);
+    spin(100);
+    r.sim.clearReceived();
+    r.console->stopParty(); // 3 copies of 2 groups, 10 ms after each group
+    r.console->setOn(r.ch(20), false);
+    ASSERT_TRUE(waitUntil([&] { return r.writesOf(channelAddress(16, "mix/on"), i32(1)) == 3; }));
+    const auto burst = r.writes(channelAddress(16, "mix/on"));
+    const auto write = r.writes(channelAddress(20, "mix/on"));
+    ASSERT_EQ(write.size(), 1u);
+    EXPECT_LT(write[0].time, burst.back().time);
 }

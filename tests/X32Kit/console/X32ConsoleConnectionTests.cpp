@@ -3,6 +3,8 @@
 // wait stays short and bounded.
 #include "ConsoleRig.h"
 #include "X32Kit/console/X32Console.h"
+#include "X32Kit/osc/SerialQueue.h"
+#include "support/StalledLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -250,4 +252,58 @@ TEST(X32ConsoleConnection, ReleaseWhileConnectedStopsEverything) {
     f.sim.clearReceived();
     spin(350); // three ticks: nothing more arrives from the released console
     EXPECT_TRUE(f.sim.receivedMessages().empty());
+}
+
+// Removing a console whose host name lookup hangs returns at once: the window never waits for a
+// console's I/O queue. When the lookup answers later, nothing of the released console runs: no
+// socket is opened, nothing is sent, and its queue ends by itself.
+TEST(X32ConsoleConnection, ReleaseNeverWaitsForAHostLookup) {
+    X32Sim sim(Fixture::options({}));
+    ASSERT_TRUE(sim.start());
+    x32::test::StalledLookup lookup(QStringLiteral("console.invalid"),
+                                    x32::test::loopback(sim.port()));
+    const int sockets = x32::test::openSocketCount();
+    auto console =
+        std::make_unique<X32Console>(QUuid::createUuid(), QStringLiteral("Slow"),
+                                     QStringLiteral("console.invalid"), sim.port(), false, false);
+    console->connect();
+    ASSERT_TRUE(lookup.waitEntered(3000));
+    console.reset();
+    // Had the release waited for the queue, only the safety net would have ended the lookup.
+    EXPECT_FALSE(lookup.timedOut());
+
+    lookup.release();
+    ASSERT_TRUE(waitUntil([] { return SerialQueue::retiredRunning() == 0; }, 3000));
+    spin(300);
+    EXPECT_TRUE(sim.receivedMessages().empty());
+    EXPECT_EQ(x32::test::openSocketCount(), sockets);
+}
+
+// The production intervals are the console protocol's; tests shrink them, so nothing else would
+// notice a changed default.
+TEST(X32ConsoleConnection, ProductionTimingIsTheProtocols) {
+    const X32Console::Timing t;
+    const struct {
+        const char* name;
+        double value;
+        double expected;
+    } rows[] = {
+        {"I/O tick", t.ioTick, 1.0},
+        {"silence while connected", t.silenceOnline, 5.0},
+        {"silence while connecting", t.silenceConnecting, 4.0},
+        {"echo window", t.echoWindow, 0.6},
+        {"coalescing window", t.coalesce, 0.02},
+        {"first confirmation query", t.confirmFirst, 0.8},
+        {"later confirmation queries", t.confirmEvery, 1.0},
+        {"first poll", t.pollFirst, 3.0},
+        {"poll period", t.pollEvery, 0.25},
+        {"information query pacing", t.infoPacing, 0.01},
+        {"synchronisation pacing (8 per chunk)", t.queryPacing, 0.012},
+        {"re-ask slack", t.retrySlack, 0.5},
+        {"re-read after a scene recall", t.sceneResync, 0.6},
+        {"party frame", t.partyFrame, 0.04},
+        {"burst pause", t.burstPause, 0.01},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.value, row.expected) << row.name;
 }

@@ -48,7 +48,7 @@ QByteArray meterBlob(int count, float value, qint32 countField = -1) {
 
 TEST(X32ConsoleInbound, RouteTableCoversEveryMirroredAddressOnce) {
     auto c = makeConsole();
-    EXPECT_EQ(c->routeCount(), 4645);
+    EXPECT_EQ(c->routeCount(), 4637);
     EXPECT_EQ(c->allStrips().size(), 80u);
     EXPECT_TRUE(c->hasRoute(QStringLiteral("/ch/01/gate/thr")));
     EXPECT_TRUE(c->hasRoute(QStringLiteral("/headamp/127/phantom")));
@@ -59,6 +59,10 @@ TEST(X32ConsoleInbound, RouteTableCoversEveryMirroredAddressOnce) {
     EXPECT_FALSE(c->hasRoute(QStringLiteral("/-action/goscene")));
     EXPECT_FALSE(c->hasRoute(QStringLiteral("/ch/01/headamp/gain")));
     EXPECT_FALSE(c->hasRoute(QStringLiteral("/mtx/01/mix/pan")));
+    EXPECT_TRUE(c->hasRoute(QStringLiteral("/bus/01/dyn/keysrc")));
+    EXPECT_FALSE(c->hasRoute(QStringLiteral("/mtx/01/dyn/keysrc"))); // a console has none
+    EXPECT_FALSE(c->hasRoute(QStringLiteral("/main/st/dyn/keysrc")));
+    EXPECT_TRUE(c->hasRoute(QStringLiteral("/main/st/dyn/filter/on")));
 }
 
 TEST(X32ConsoleInbound, ConstructionOrderAndQueueLabel) {

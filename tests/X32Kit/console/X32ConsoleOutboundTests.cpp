@@ -71,20 +71,37 @@ TEST(X32ConsoleOutbound, ReconnectInsideTheWindowSendsNothing) {
     EXPECT_TRUE(f.writes(kFader1).empty());
 }
 
-TEST(X32ConsoleOutbound, UnansweredWriteIsAskedFiveTimesThenDropped) {
-    Fixture f(outboundTiming());
+// A write that is never confirmed is asked five times; then it is no longer shown as done: the
+// synchronisation asks the console for the address until the console's own value is back, even
+// for an address the background poll does not cover.
+TEST(X32ConsoleOutbound, UnansweredWriteEndsAtTheConsolesValue) {
+    X32Console::Timing t = outboundTiming();
+    t.retrySlack = 0.3;
+    Fixture f(t);
     f.connectAndSync();
     StripState& ch1 = *f.console->channels()[0];
-    f.setSilent(true);
+    const float consoleValue = *Processing::gateThreshold().wireValue(*f.sim.value(kGateThr1));
+    SimFaults refusing;
+    refusing.silent = true;
+    refusing.disagree = {kGateThr1}; // the console never takes the write
+    f.sim.setFaults(refusing);
     f.sim.clearReceived();
     f.console->setProcessing(ch1, Processing::gateThreshold(), 0.5f);
-    // The first query after 0.08 s, then every 0.1 s: five in about 0.5 s, then no more.
-    EXPECT_TRUE(waitUntil([&] { return f.queries(kGateThr1) >= 5; }, 3000));
-    spin(400);
+    EXPECT_EQ(ch1.processing().value(Processing::gateThreshold()), 0.5f);
+    // The first query after 0.08 s, then every 0.1 s: five; then the synchronisation's.
+    EXPECT_TRUE(waitUntil([&] { return f.queries(kGateThr1) >= 6; }, 3000));
+    EXPECT_TRUE(f.console->isSyncing());
     EXPECT_EQ(f.writes(kGateThr1).size(), 1u);
-    EXPECT_EQ(f.queries(kGateThr1), 5);
     EXPECT_EQ(f.console->lastError(), std::nullopt);
     EXPECT_TRUE(f.console->state().isOnline());
+
+    refusing.silent = false;
+    f.sim.setFaults(refusing);
+    EXPECT_TRUE(waitUntil(
+        [&] { return ch1.processing().value(Processing::gateThreshold()) == consoleValue; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !f.console->isSyncing(); }, 3000));
+    EXPECT_EQ(f.writes(kGateThr1).size(), 1u);
+    EXPECT_LE(f.queries(kGateThr1), 5 + 6);
 }
 
 TEST(X32ConsoleOutbound, DisagreeingConsoleGetsTheValueAgainThenWins) {

@@ -5,6 +5,7 @@
 #include "X32Kit/osc/SerialQueue.h"
 #include "X32Kit/osc/UDPSocket.h"
 #include "support/NetNamespace.h"
+#include "support/StalledLookup.h"
 #include "support/TestSupport.h"
 #include "x32sim/X32Sim.h"
 
@@ -316,4 +317,24 @@ TEST_F(X32DiscoveryOnLoopback, ReleasedWhileScanning) {
     discovery.reset();
     spin(1500);
     EXPECT_EQ(sim->receivedCount(u"/xinfo"_s), 1);
+}
+
+// Released while a target's host lookup hangs: the release returns at once, and once the lookup
+// answers the scan sends nothing, its socket is closed and its queue ends.
+TEST_F(X32DiscoveryOnLoopback, ReleasedWhileLookingUpATarget) {
+    std::unique_ptr<X32Sim> sim = simOnLoopback(u"Late"_s);
+    ASSERT_TRUE(sim);
+    x32::test::StalledLookup lookup(u"late.invalid"_s, x32::test::loopback(sim->port()));
+    const int sockets = x32::test::openSocketCount();
+    discovery->scan(1.0, sim->port(), {u"late.invalid"_s});
+    ASSERT_TRUE(lookup.waitEntered(3000));
+    EXPECT_EQ(x32::test::openSocketCount(), sockets + 1); // the scan's socket
+    discovery.reset();
+    EXPECT_FALSE(lookup.timedOut());
+
+    lookup.release();
+    ASSERT_TRUE(waitUntil([] { return SerialQueue::retiredRunning() == 0; }, 3000));
+    spin(300);
+    EXPECT_EQ(sim->receivedCount(u"/xinfo"_s), 0);
+    EXPECT_EQ(x32::test::openSocketCount(), sockets);
 }

@@ -47,9 +47,9 @@ TEST(Processing, ParamListsPerKind) {
         {StripKind::auxIn, 19, "preamp/trim", "eq/4/q", 2},
         {StripKind::fxReturn, 17, "eq/on", "eq/4/q", 1},
         {StripKind::bus, 43, "dyn/on", "eq/6/q", 2},
-        {StripKind::matrix, 43, "dyn/on", "eq/6/q", 2},
-        {StripKind::main, 43, "dyn/on", "eq/6/q", 2},
-        {StripKind::mono, 43, "dyn/on", "eq/6/q", 2},
+        {StripKind::matrix, 42, "dyn/on", "eq/6/q", 2},
+        {StripKind::main, 42, "dyn/on", "eq/6/q", 2},
+        {StripKind::mono, 42, "dyn/on", "eq/6/q", 2},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(rawValue(r.kind).toStdString());
@@ -69,6 +69,16 @@ TEST(Processing, ParamListsPerKind) {
     EXPECT_EQ(ch.at(7), q("delay/on")); // position 8 counted from 1
     EXPECT_EQ(ch.at(ch.indexOf(q("gate/release")) + 1), q("gate/keysrc"));
     EXPECT_EQ(ch.at(ch.indexOf(q("dyn/auto")) + 1), q("dyn/keysrc"));
+    // A console's matrices, main and mono have the key filter but no key source; buses have both.
+    for (StripKind kind : {StripKind::channel, StripKind::bus, StripKind::matrix, StripKind::main,
+                           StripKind::mono}) {
+        SCOPED_TRACE(rawValue(kind).toStdString());
+        const QStringList k = keys(Processing::params(kind));
+        const bool source = kind == StripKind::channel || kind == StripKind::bus;
+        EXPECT_EQ(Processing::hasKeySource(kind), source);
+        EXPECT_EQ(k.contains(q("dyn/keysrc")), source);
+        EXPECT_EQ(k.at(k.indexOf(q("dyn/auto")) + (source ? 2 : 1)), q("dyn/filter/on"));
+    }
     EXPECT_EQ(ch.mid(0, 7), keys(Processing::preamp(StripKind::channel)));
     EXPECT_EQ(keys(Processing::preamp(StripKind::auxIn)),
               (QStringList{q("preamp/trim"), q("preamp/invert")}));

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the screen tests share: the application's own look, a window to put a view in, and an
-// application model with a settings directory of its own.
+// application model with settings of the test's own.
 #include "X32Fadermesh/DarkAppearance.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/AppModel.h"
@@ -19,8 +19,9 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <cmath>
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <memory>
 
 namespace x32::test {

@@ -1,0 +1,54 @@
+#include "X32Kit/console/MeterBlobs.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+namespace x32::MeterBlobs {
+
+QList<float> readLevels(const QByteArray& blob) {
+    QList<float> values;
+    if (blob.size() < 8) return values;
+    const qsizetype n = (blob.size() - 4) / 4;
+    values.reserve(n);
+    const auto* bytes = reinterpret_cast<const uchar*>(blob.constData()) + 4;
+    for (qsizetype i = 0; i < n; ++i)
+        values.append(qFromLittleEndian<float>(bytes + 4 * i));
+    return values;
+}
+
+QList<float> readAnalyser(const QByteArray& blob) {
+    QList<float> values;
+    if (blob.size() < 6) return values;
+    const qsizetype n = std::min<qsizetype>((blob.size() - 4) / 2, 100);
+    values.reserve(n);
+    const auto* bytes = reinterpret_cast<const uchar*>(blob.constData()) + 4;
+    for (qsizetype i = 0; i < n; ++i)
+        values.append(float(qFromLittleEndian<qint16>(bytes + 2 * i)) / 256.0f);
+    return values;
+}
+
+QByteArray writeLevels(const std::vector<float>& values) {
+    QByteArray blob(qsizetype(4 + 4 * values.size()), '\0');
+    char* p = blob.data();
+    qToLittleEndian<quint32>(quint32(values.size()), p);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        quint32 bits;
+        std::memcpy(&bits, &values[i], 4);
+        qToLittleEndian<quint32>(bits, p + 4 + 4 * i);
+    }
+    return blob;
+}
+
+QByteArray writeAnalyser(const std::vector<std::int16_t>& values) {
+    const std::size_t words = (values.size() + 1) / 2;
+    QByteArray blob(qsizetype(4 + 4 * words), '\0');
+    char* p = blob.data();
+    qToLittleEndian<quint32>(quint32(words), p);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        qToLittleEndian<qint16>(values[i], p + 4 + 2 * i);
+    return blob;
+}
+
+} // namespace x32::MeterBlobs

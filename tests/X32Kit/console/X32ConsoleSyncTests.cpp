@@ -1,0 +1,197 @@
+// Synchronisation against the console simulator when many synchronisations overlap: a console
+// that restarts while everything is loaded and every headamp index changes, and the same with a
+// lossy network. Whatever overlaps, queries leave through one pacer, each address is asked about
+// once when nothing is lost, and the mirror ends equal to the console.
+#include "ConsoleRig.h"
+#include "X32Kit/console/X32Console.h"
+#include "X32Kit/model/X32Types.h"
+
+#include <gtest/gtest.h>
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace x32;
+using x32::test::waitUntil;
+using Fixture = x32::test::ConsoleRig;
+
+namespace {
+
+// Queries of the synchronisation, the poll and the confirmations: every argument-less message
+// but the information queries and the keep-alive, which leave on their own schedule.
+bool isPacedQuery(const OSCMessage& m) {
+    return m.arguments.empty() && m.address != u"/xinfo" && m.address != u"/info" &&
+           m.address != u"/xremote";
+}
+
+struct Traffic {
+    std::vector<double> times;      // every paced query, in arrival order
+    QHash<QString, int> perAddress; // queries per address
+    int total() const { return int(times.size()); }
+};
+
+Traffic pacedQueries(const X32Sim& sim, double until) {
+    Traffic t;
+    for (const auto& r : sim.receivedMessages()) {
+        if (!isPacedQuery(r.message) || r.time > until) continue;
+        t.times.push_back(r.time);
+        t.perAddress[r.message.address] += 1;
+    }
+    std::sort(t.times.begin(), t.times.end());
+    return t;
+}
+
+// The most queries that arrived within any 12 ms. The pacer waits 12 ms after the last datagram
+// of a chunk; the simulator stamps arrivals in the kernel, so a small allowance covers the stamps'
+// own jitter only.
+int busiestWindow(const std::vector<double>& times) {
+    int most = 0;
+    size_t j = 0;
+    for (size_t i = 0; i < times.size(); ++i) {
+        while (j < times.size() && times[j] < times[i] + 0.012 - 0.0003)
+            ++j;
+        most = std::max(most, int(j - i));
+    }
+    return most;
+}
+
+QString headampIndexAddress(int channel) {
+    return QStringLiteral("/-ha/%1/index").arg(channel - 1, 2, 10, QLatin1Char('0'));
+}
+QString headampAddress(int h, const char* leaf) {
+    return QStringLiteral("/headamp/%1/").arg(h, 3, 10, QLatin1Char('0')) + QLatin1String(leaf);
+}
+
+// Every mirrored value of the console equals the simulator's.
+void expectMirrorEqualsSimulator(const X32Console& c, const X32Sim& sim) {
+    int compared = 0;
+    for (const StripState* s : c.allStrips()) {
+        SCOPED_TRACE(s->id().toStdString());
+        const StripPaths& p = s->paths();
+        EXPECT_EQ(sim.value(p.name)->stringValue(), s->name());
+        EXPECT_EQ(sim.value(p.fader)->floatValue(), s->fader());
+        EXPECT_EQ(sim.value(p.on)->intValue(), s->on() ? 1 : 0);
+        if (hasPan(s->kind())) {
+            EXPECT_EQ(sim.value(p.pan)->floatValue(), s->pan());
+        }
+        if (hasBusSends(s->kind())) {
+            for (int b = 1; b <= 16; ++b)
+                EXPECT_EQ(sim.value(p.send(b))->floatValue(), s->sends()[size_t(b - 1)]) << b;
+        }
+        for (const ProcParam& param : Processing::params(s->kind())) {
+            if (param.isHeadamp()) continue;
+            const auto v = sim.value(p.base + QLatin1Char('/') + param.key);
+            ASSERT_TRUE(v) << param.key.toStdString();
+            EXPECT_EQ(param.wireValue(*v), s->processing().value(param)) << param.key.toStdString();
+            ++compared;
+        }
+        if (s->kind() == StripKind::channel) {
+            const auto h = s->processing().headamp();
+            ASSERT_TRUE(h);
+            EXPECT_EQ(sim.value(headampIndexAddress(s->index()))->intValue(), *h);
+            EXPECT_EQ(Processing::headampGain().wireValue(*sim.value(headampAddress(*h, "gain"))),
+                      s->processing().value(Processing::headampGain()));
+            EXPECT_EQ(Processing::phantom().wireValue(*sim.value(headampAddress(*h, "phantom"))),
+                      s->processing().value(Processing::phantom()));
+        }
+    }
+    EXPECT_GT(compared, 3000);
+}
+
+// Everything an engineer can have open at once: every strip's processing and every bus's sends.
+void loadEverything(X32Console& c) {
+    for (StripState* s : c.allStrips())
+        c.loadProcessing(*s);
+    for (int b = 1; b <= 16; ++b)
+        c.requestSends(b);
+}
+
+// The console restarts: silent long enough to be declared so, every headamp index moved.
+void restartWithNewHeadamps(Fixture& f) {
+    f.setSilent(true);
+    ASSERT_TRUE(f.waitFor(ConnectionState::Kind::noResponse));
+    loadEverything(*f.console); // remembered for the next answer; nothing is sent while silent
+    for (int n = 1; n <= 32; ++n) {
+        // Every channel on a headamp of its own, none of them the one it had.
+        ASSERT_TRUE(f.sim.setValue(headampIndexAddress(n), OSCArgument(std::int32_t(63 + n))));
+        ASSERT_TRUE(f.sim.setValue(headampAddress(63 + n, "gain"),
+                                   OSCArgument(Processing::headampGain().wire(float(n)))));
+    }
+    f.sim.clearReceived();
+    f.log.clear();
+    f.setSilent(false);
+}
+
+} // namespace
+
+TEST(X32ConsoleSync, RestartWithEverythingLoadedAsksEachAddressAboutOnce) {
+    Fixture f;
+    f.connectAndSync();
+    for (StripState* ch : f.console->channels())
+        f.console->loadProcessing(*ch);
+    ASSERT_TRUE(waitUntil([&] { return !f.console->isSyncing(); }, 15000));
+    ASSERT_TRUE(f.ch(1).processing().headamp());
+
+    restartWithNewHeadamps(f);
+    ASSERT_TRUE(f.waitFor(ConnectionState::Kind::connected));
+    ASSERT_TRUE(waitUntil([&] { return f.console->isSyncing(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !f.console->isSyncing(); }, 30000));
+    const double finished = f.sim.now();
+
+    const Traffic t = pacedQueries(f.sim, finished);
+    // Strips, mute groups, scene and selection, all processing, all sends, and the 32 new
+    // headamps' gain and phantom on top of the 32 old ones: about 4,400 addresses.
+    EXPECT_GT(t.perAddress.size(), 4300);
+    EXPECT_LE(t.total(), int(1.1 * double(t.perAddress.size())))
+        << t.total() << " queries for " << t.perAddress.size() << " addresses";
+    EXPECT_LE(busiestWindow(t.times), 8);
+    EXPECT_TRUE(f.log.filter(QStringLiteral("sync: ")).isEmpty())
+        << f.log.filter(QStringLiteral("sync: ")).join(u'\n').toStdString();
+    expectMirrorEqualsSimulator(*f.console, f.sim);
+    for (int n = 1; n <= 32; ++n)
+        EXPECT_EQ(f.ch(n).processing().headamp(), std::optional<int>(63 + n));
+}
+
+TEST(X32ConsoleSync, LossyNetworkCostsOnlyTheRetriesTheLossNeeds) {
+    X32Console::Timing timing = Fixture::fastTiming();
+    timing.retrySlack = 0.15;
+    Fixture f(timing);
+    f.connectAndSync();
+    for (int b = 1; b <= 4; ++b)
+        f.console->requestSends(b);
+    ASSERT_TRUE(waitUntil([&] { return !f.console->isSyncing(); }, 5000));
+
+    SimFaults lossy;
+    lossy.dropShare = 0.3;
+    f.sim.setFaults(lossy);
+    f.sim.clearReceived();
+    f.log.clear();
+    f.console->refresh();
+    ASSERT_TRUE(f.console->isSyncing());
+    ASSERT_TRUE(waitUntil([&] { return !f.console->isSyncing(); }, 30000));
+    const double finished = f.sim.now();
+    f.sim.setFaults({});
+
+    const Traffic t = pacedQueries(f.sim, finished);
+    const double n = double(t.perAddress.size());
+    EXPECT_EQ(t.perAddress.size(), 473 + 4 * 48);
+    // A query and its reply each get through with 0.7: an ask succeeds with q = 0.49, and an
+    // address is asked until it succeeds, six times at most.
+    const double q = 0.7 * 0.7;
+    const double needed = n * (1 - std::pow(1 - q, 6)) / q;
+    EXPECT_NEAR(double(t.total()) / needed, 1.0, 0.12)
+        << t.total() << " queries, " << needed << " needed";
+    for (auto it = t.perAddress.cbegin(); it != t.perAddress.cend(); ++it)
+        EXPECT_LE(it.value(), 6) << it.key().toStdString();
+    EXPECT_LE(busiestWindow(t.times), 8);
+
+    // What was given up was asked six times; the log names some of them.
+    const QStringList gaveUp = f.log.filter(QStringLiteral("sync: no reply for "));
+    for (const QString& line : gaveUp) {
+        const QString examples = line.section(QStringLiteral("e.g. "), 1);
+        for (const QString& address : examples.split(QStringLiteral(", ")))
+            EXPECT_EQ(t.perAddress.value(address), 6) << address.toStdString();
+    }
+}
