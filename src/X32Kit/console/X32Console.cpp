@@ -1,29 +1,28 @@
 #include "X32Kit/console/X32Console.h"
 
 #include "X32Kit/console/ConsoleAddresses.h"
+#include "X32Kit/console/ConsoleIO.h"
 #include "X32Kit/console/MeterBlobs.h"
 #include "X32Kit/console/SyncScheduler.h"
 #include "X32Kit/model/X32Types.h"
 #include "X32Kit/osc/NetUtil.h"
 #include "X32Kit/osc/SerialQueue.h"
-#include "X32Kit/osc/UDPSocket.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <deque>
 #include <future>
 #include <numbers>
 
 namespace x32 {
+
+using IO = ConsoleIO;
 
 namespace {
 
@@ -127,277 +126,6 @@ std::optional<float> number(std::optional<float> v) {
 
 } // namespace
 
-// MARK: the I/O side
-
-// Everything that lives on the console's serial I/O queue. Work for it is queued holding it
-// weakly; it reaches the main thread only through toMain(), which drops the work when the console
-// is gone or its generation has moved on.
-struct X32Console::IO : std::enable_shared_from_this<X32Console::IO> {
-    // The console as the main thread sees it. Made and read on the main thread only: the I/O side
-    // copies the shared pointer, never the QPointer inside it, so the console may go at any time.
-    struct Owner {
-        QPointer<X32Console> console;
-    };
-    std::shared_ptr<const Owner> owner; // fixed at construction
-    SerialQueue* queue = nullptr;       // fixed; outlives this state (see the destructor)
-    // Set by the console's release: work still running (a host lookup) ends without starting
-    // anything new.
-    std::atomic<bool> released{false};
-
-    // I/O queue only
-    Timing timing;
-    // Shared with the groups of a burst still under way, so a teardown queued after a burst does
-    // not cut it off: the socket closes when the last of them lets it go.
-    std::shared_ptr<UDPSocket> socket;
-    std::optional<sockaddr_in> destination;
-    std::unique_ptr<QueueTimer> timer;
-    Clock::time_point lastReceive{}; // the distant past
-    Clock::time_point connectStarted = Clock::now();
-    bool ioOnline = false;
-    int tick = 0;
-    int lastSendErrno = 0;
-    bool rtaActiveIO = false;
-    // The one pacer: every query waits here and leaves at most 8 per queryPacing seconds, counted
-    // from the last datagram of the previous chunk, however many callers hand queries over.
-    std::deque<std::pair<OSCMessage, int>> paced;
-    bool drainScheduled = false;
-    Clock::time_point lastChunkEnd{};
-
-    void assertQueue() const { Q_ASSERT(queue->isCurrent()); }
-
-    template <class F>
-    void toMain(int gen, F fn) {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app || released) return;
-        QMetaObject::invokeMethod(
-            app,
-            [owner = owner, gen, fn = std::move(fn)]() mutable {
-                X32Console* console = owner->console.data();
-                if (console && console->m_generation == gen) fn(*console);
-            },
-            Qt::QueuedConnection);
-    }
-
-    void connect(const QString& host, quint16 port, int gen) {
-        assertQueue();
-        if (released) return;
-        std::optional<sockaddr_in> resolved;
-        // Blocks, for as long as the system's resolver takes: nothing but this queue waits.
-        if (!host.isEmpty()) resolved = NetUtil::resolve(host, port);
-        if (released) return;
-        if (!resolved) {
-            toMain(gen, [host](X32Console& c) {
-                c.setState(ConnectionState::failed(QStringLiteral("Can't find \"") + host +
-                                                   QLatin1Char('"')));
-            });
-            return;
-        }
-        auto opened = UDPSocket::open(false, 0);
-        if (auto* error = std::get_if<SocketError>(&opened)) {
-            const QString text = QStringLiteral("Socket error: ") + error->description();
-            toMain(gen, [text](X32Console& c) { c.setState(ConnectionState::failed(text)); });
-            return;
-        }
-        auto sock = std::move(std::get<std::unique_ptr<UDPSocket>>(opened));
-        std::weak_ptr<IO> weak = weak_from_this();
-        sock->setOnReceive([weak, gen](const QByteArray& bytes, const sockaddr_in& from) {
-            auto io = weak.lock();
-            if (!io || !io->destination) return;
-            // Only the console itself is listened to: a datagram from any other address or port
-            // is neither decoded nor taken as a sign of life.
-            if (from.sin_addr.s_addr != io->destination->sin_addr.s_addr ||
-                from.sin_port != io->destination->sin_port)
-                return;
-            io->receive(bytes, gen);
-        });
-        sock->start(*queue);
-        socket = std::move(sock);
-        destination = resolved;
-        lastReceive = Clock::time_point{};
-        connectStarted = Clock::now();
-        ioOnline = false;
-        tick = 0;
-        lastSendErrno = 0;
-        send(query(kXinfo), gen);
-        send(query(kInfo), gen);
-        sendSubscriptions(gen);
-        startTimer(gen);
-    }
-
-    // sendIO: one datagram to the console; a changed result is reported to the main thread.
-    void send(const OSCMessage& msg, int gen) { sendVia(socket.get(), destination, msg, gen); }
-
-    void sendVia(UDPSocket* through, const std::optional<sockaddr_in>& to, const OSCMessage& msg,
-                 int gen) {
-        assertQueue();
-        if (!through || !to) return;
-        const int result = through->send(msg.encoded(), *to);
-        if (result == lastSendErrno) return;
-        lastSendErrno = result;
-        const QString ip = NetUtil::ipString(*to);
-        toMain(gen, [result, ip](X32Console& c) { c.setSendError(result, ip); });
-    }
-
-    void sendAll(const std::vector<OSCMessage>& msgs, int gen) {
-        for (const OSCMessage& msg : msgs)
-            send(msg, gen);
-    }
-
-    // "/xremote" and the meter subscriptions (with the analyser's while it is wanted).
-    void sendSubscriptions(int gen) {
-        send(query(kXremote), gen);
-        send(subscription(kMeters0), gen);
-        send(subscription(kMeters2), gen);
-        if (rtaActiveIO) send(subscription(kMeters15), gen);
-    }
-
-    void receive(const QByteArray& bytes, int gen) {
-        assertQueue();
-        // Every datagram from the console is a sign of life, even one that does not decode.
-        lastReceive = Clock::now();
-        auto msgs = OSCMessage::decode(bytes);
-        if (msgs.empty()) return;
-        const bool cameOnline = !ioOnline;
-        ioOnline = true;
-        toMain(gen, [cameOnline, msgs = std::move(msgs)](X32Console& c) {
-            if (cameOnline) c.firstReply();
-            for (const OSCMessage& msg : msgs)
-                c.handle(msg);
-        });
-    }
-
-    void startTimer(int gen) {
-        std::weak_ptr<IO> weak = weak_from_this();
-        timer = queue->makeTimer(timing.ioTick, timing.ioTick, [weak, gen] {
-            if (auto io = weak.lock()) io->timerTick(gen);
-        });
-    }
-
-    void timerTick(int gen) {
-        assertQueue();
-        ++tick;
-        const auto now = Clock::now();
-        if (ioOnline) {
-            if (tick % 5 == 0) sendSubscriptions(gen);
-            if (tick % 3 == 0) send(query(kXinfo), gen);
-            if (now - lastReceive > toDuration(timing.silenceOnline)) {
-                ioOnline = false;
-                toMain(gen, [](X32Console& c) {
-                    c.setState(ConnectionState::noResponse());
-                    c.resetMeters();
-                });
-            }
-        } else {
-            send(query(kXinfo), gen);
-            if (tick % 4 == 0) sendSubscriptions(gen);
-            if (now - connectStarted > toDuration(timing.silenceConnecting)) {
-                toMain(gen, [](X32Console& c) {
-                    if (c.m_state.kind() == ConnectionState::Kind::connecting)
-                        c.setState(ConnectionState::noResponse());
-                });
-            }
-        }
-    }
-
-    void pace(std::vector<OSCMessage> msgs, int gen) {
-        assertQueue();
-        for (OSCMessage& msg : msgs)
-            paced.emplace_back(std::move(msg), gen);
-        if (!drainScheduled && !paced.empty()) drain();
-    }
-
-    static constexpr int chunkSize = 8;
-
-    void drain() {
-        assertQueue();
-        drainScheduled = false;
-        if (paced.empty()) return;
-        const auto now = Clock::now();
-        const auto due = lastChunkEnd + toDuration(timing.queryPacing);
-        if (now < due) {
-            scheduleDrain(due - now);
-            return;
-        }
-        for (int i = 0; i < chunkSize && !paced.empty(); ++i) {
-            send(paced.front().first, paced.front().second);
-            paced.pop_front();
-        }
-        lastChunkEnd = Clock::now();
-        if (!paced.empty()) scheduleDrain(toDuration(timing.queryPacing));
-    }
-
-    void scheduleDrain(Clock::duration wait) {
-        drainScheduled = true;
-        // Whole milliseconds, rounded up: a timer that fires early only reschedules the rest.
-        const double seconds =
-            std::ceil(std::chrono::duration<double, std::milli>(wait).count()) / 1000.0;
-        std::weak_ptr<IO> weak = weak_from_this();
-        queue->asyncAfter(seconds, [weak] {
-            if (auto io = weak.lock()) io->drain();
-        });
-    }
-
-    void teardown() {
-        assertQueue();
-        // Queries for this connection are of no use to the next one, which asks for itself.
-        paced.clear();
-        timer.reset();
-        if (socket) socket->setOnReceive({});
-        socket.reset(); // closed here, or by the last burst group that still holds it
-        destination.reset();
-        ioOnline = false;
-    }
-
-    // One group of a burst, with the socket and destination of the moment it was queued: work
-    // queued before a teardown still leaves over the old socket.
-    struct BurstGroup {
-        std::vector<OSCMessage> messages;
-        std::shared_ptr<UDPSocket> socket;
-        std::optional<sockaddr_in> destination;
-        int gen = 0;
-    };
-    std::deque<BurstGroup> bursts;
-    bool burstRunning = false;
-    std::vector<std::function<void()>> burstWaiters; // called once every burst has gone out
-
-    // Each group is followed by a pause, also the last; the whole list repeats `copies` times.
-    // The pauses are timers, not sleeps: receives, ticks and other sends go on meanwhile.
-    void burst(const std::vector<std::vector<OSCMessage>>& groups, int copies, int gen) {
-        assertQueue();
-        for (int copy = 0; copy < copies; ++copy)
-            for (const auto& group : groups)
-                bursts.push_back(BurstGroup{group, socket, destination, gen});
-        if (!burstRunning) burstStep();
-    }
-
-    void burstStep() {
-        assertQueue();
-        if (bursts.empty()) {
-            burstRunning = false;
-            for (auto& waiter : std::exchange(burstWaiters, {}))
-                waiter();
-            return;
-        }
-        burstRunning = true;
-        const BurstGroup group = std::move(bursts.front());
-        bursts.pop_front();
-        for (const OSCMessage& msg : group.messages)
-            if (group.socket && !group.socket->isClosed())
-                sendVia(group.socket.get(), group.destination, msg, group.gen);
-        // Held strongly: a burst queued before the console's release (the restore at quit) still
-        // goes out in full.
-        queue->asyncAfter(timing.burstPause, [self = shared_from_this()] { self->burstStep(); });
-    }
-
-    void whenBurstsDone(std::function<void()> done) {
-        assertQueue();
-        if (burstRunning || !bursts.empty())
-            burstWaiters.push_back(std::move(done));
-        else
-            done();
-    }
-};
-
 // MARK: construction and release
 
 X32Console::X32Console(QUuid id, QString displayName, QString host, quint16 port, bool isLinked,
@@ -410,9 +138,25 @@ X32Console::X32Console(QUuid id, QString displayName, QString host, quint16 port
     , m_isLinked(isLinked)
     , m_autoConnect(autoConnect) {
     m_queue = std::make_unique<SerialQueue>(queueLabel());
-    m_io = std::make_shared<IO>();
-    m_io->owner = std::make_shared<const IO::Owner>(IO::Owner{this});
-    m_io->queue = m_queue.get();
+    // What the I/O side reports; each runs on the main thread for the current connection only.
+    ConsoleIO::Events events;
+    events.failed = [this](const QString& text) { setState(ConnectionState::failed(text)); };
+    events.received = [this](bool cameOnline, const OSCMessageList& messages) {
+        if (cameOnline) firstReply();
+        for (const OSCMessage& msg : messages)
+            handle(msg);
+    };
+    events.sendResult = [this](int err, const QString& ip) { setSendError(err, ip); };
+    events.fellSilent = [this] {
+        setState(ConnectionState::noResponse());
+        resetMeters();
+    };
+    events.noAnswer = [this] {
+        if (m_state.kind() == ConnectionState::Kind::connecting)
+            setState(ConnectionState::noResponse());
+    };
+    m_io = std::make_shared<ConsoleIO>(
+        *m_queue, this, [this] { return m_generation; }, std::move(events));
 
     auto make = [this](StripKind kind, std::vector<StripState*>& into) {
         for (int n = 1; n <= count(kind); ++n) {
@@ -459,7 +203,7 @@ X32Console::~X32Console() {
     // state goes with a last item that closes the socket and stops the timer after whatever was
     // queued before (a restore burst among it); the queue then ends by itself.
     std::shared_ptr<IO> io = std::move(m_io);
-    io->released = true;
+    io->markReleased();
     m_queue->async([io]() mutable {
         io->teardown();
         io.reset();
@@ -486,7 +230,13 @@ void X32Console::setTiming(const Timing& timing) {
     assertMain();
     m_timing = timing;
     m_sync->setSettings(syncSettings(timing));
-    onIO([timing](IO& io) { io.timing = timing; });
+    ConsoleIO::Timing ioTiming;
+    ioTiming.ioTick = timing.ioTick;
+    ioTiming.silenceOnline = timing.silenceOnline;
+    ioTiming.silenceConnecting = timing.silenceConnecting;
+    ioTiming.queryPacing = timing.queryPacing;
+    ioTiming.burstPause = timing.burstPause;
+    onIO([ioTiming](IO& io) { io.setTiming(ioTiming); });
 }
 
 // MARK: published properties
@@ -1017,7 +767,7 @@ void X32Console::sendPaced(std::vector<OSCMessage> msgs, int batch, double inter
             const size_t end = std::min(msgs.size(), start + size_t(batch));
             std::vector<OSCMessage> chunk(msgs.begin() + qsizetype(start),
                                           msgs.begin() + qsizetype(end));
-            io.queue->asyncAfter(delay, [weak, chunk = std::move(chunk), gen] {
+            io.queue().asyncAfter(delay, [weak, chunk = std::move(chunk), gen] {
                 if (auto io = weak.lock()) io->sendAll(chunk, gen);
             });
             delay += interval;
@@ -1264,7 +1014,7 @@ void X32Console::startRTA(StripState& strip) {
     transmit(OSCMessage(kSelidx, {intArg(selectionIndex(strip))}), false);
     const int gen = m_generation;
     onIO([gen](IO& io) {
-        io.rtaActiveIO = true;
+        io.setAnalyserSubscribed(true);
         io.send(subscription(kMeters15), gen);
     });
 }
@@ -1272,7 +1022,7 @@ void X32Console::startRTA(StripState& strip) {
 void X32Console::stopRTA() {
     if (!m_rtaActive) return;
     m_rtaActive = false;
-    onIO([](IO& io) { io.rtaActiveIO = false; });
+    onIO([](IO& io) { io.setAnalyserSubscribed(false); });
     if (m_selectionBeforeRTA && isConnected())
         transmit(OSCMessage(kSelidx, {intArg(*m_selectionBeforeRTA)}), false);
     m_selectionBeforeRTA.reset();

@@ -28,6 +28,7 @@ class QTimer;
 
 namespace x32 {
 
+class ConsoleIO;
 class SerialQueue;
 class SyncScheduler;
 
@@ -221,8 +222,6 @@ signals:
     void rtaFrames(const QList<float>& frame);
 
 private:
-    struct IO;
-
     struct Route {
         enum class Kind {
             name,
@@ -268,7 +267,7 @@ private:
     };
 
     // Queues work on the I/O queue; it does nothing once the console has been released.
-    void onIO(std::function<void(IO&)> work);
+    void onIO(std::function<void(ConsoleIO&)> work);
 
     void setState(const ConnectionState& value);
     void setLastError(const OptionalText& value);
@@ -383,7 +382,7 @@ private:
     // The serial I/O queue and the state confined to it. The main thread only queues work that
     // captures m_io weakly; it never reads or writes the I/O state itself.
     std::unique_ptr<SerialQueue> m_queue;
-    std::shared_ptr<IO> m_io;
+    std::shared_ptr<ConsoleIO> m_io;
 };
 
 } // namespace x32
