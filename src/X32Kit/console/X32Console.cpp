@@ -4,6 +4,7 @@
 #include "X32Kit/console/ConsoleIO.h"
 #include "X32Kit/console/MeterBlobs.h"
 #include "X32Kit/console/SyncScheduler.h"
+#include "X32Kit/console/WriteTracker.h"
 #include "X32Kit/model/X32Types.h"
 #include "X32Kit/osc/NetUtil.h"
 #include "X32Kit/osc/SerialQueue.h"
@@ -32,10 +33,6 @@ int toMs(double seconds) {
     return seconds <= 0 ? 0 : int(std::lround(seconds * 1000.0));
 }
 
-Clock::duration toDuration(double seconds) {
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-}
-
 // Meter time stamps: seconds on the monotonic clock.
 double meterNow() {
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
@@ -45,6 +42,14 @@ SyncScheduler::Settings syncSettings(const X32Console::Timing& t) {
     SyncScheduler::Settings s;
     s.pacing = t.queryPacing;
     s.slack = t.retrySlack;
+    return s;
+}
+
+WriteTracker::Settings writeSettings(const X32Console::Timing& t) {
+    WriteTracker::Settings s;
+    s.echoWindow = t.echoWindow;
+    s.confirmFirst = t.confirmFirst;
+    s.confirmEvery = t.confirmEvery;
     return s;
 }
 
@@ -93,25 +98,6 @@ OSCArgument intArg(int v) {
 }
 OSCArgument boolArg(bool v) {
     return OSCArgument(std::int32_t(v ? 1 : 0));
-}
-
-// The first argument agrees with what was written.
-bool confirms(const OSCArgument& expected, const OSCArgument& got) {
-    switch (expected.kind()) {
-    case OSCArgument::Kind::Int: {
-        const auto v = got.intValue();
-        return v && *v == std::get<std::int32_t>(expected.value());
-    }
-    case OSCArgument::Kind::Float: {
-        const auto v = got.floatValue();
-        return v && std::fabs(*v - std::get<float>(expected.value())) <= 0.006f;
-    }
-    case OSCArgument::Kind::String:
-        return got.kind() == OSCArgument::Kind::String && got.value() == expected.value();
-    case OSCArgument::Kind::Blob:
-        return false;
-    }
-    return false;
 }
 
 bool isContinuous(const ProcParam& param) {
@@ -192,6 +178,8 @@ X32Console::X32Console(QUuid id, QString displayName, QString host, quint16 port
         if (m_trafficLog) m_trafficLog(line);
     };
     m_sync = std::make_unique<SyncScheduler>(std::move(hooks));
+    m_writes = std::make_unique<WriteTracker>();
+    m_writes->setSettings(writeSettings(m_timing));
     m_sync->setSettings(syncSettings(m_timing));
 }
 
@@ -230,6 +218,7 @@ void X32Console::setTiming(const Timing& timing) {
     assertMain();
     m_timing = timing;
     m_sync->setSettings(syncSettings(timing));
+    m_writes->setSettings(writeSettings(timing));
     ConsoleIO::Timing ioTiming;
     ioTiming.ioTick = timing.ioTick;
     ioTiming.silenceOnline = timing.silenceOnline;
@@ -323,7 +312,7 @@ void X32Console::disconnect() {
     ++m_generation;
     setState(ConnectionState::disconnected());
     setLastError(std::nullopt);
-    m_pending.clear();
+    m_writes->clearPending();
     resetSync();
     resetMeters();
 }
@@ -336,7 +325,7 @@ void X32Console::resetSync() {
     m_pollTimer.reset();
     m_pollList.clear();
     m_pollIndex = 0;
-    m_confirms.clear();
+    m_writes->clearConfirms();
     m_sync->reset();
 }
 
@@ -454,38 +443,16 @@ void X32Console::handle(const OSCMessage& msg) {
     const auto it = m_routes.constFind(address);
     if (it == m_routes.constEnd() || msg.arguments.empty()) return;
     const OSCArgument& arg = msg.arguments.front();
-    if (confirmationHandled(address, arg)) return;
-    const auto changed = m_localChangeTime.constFind(address);
-    if (changed != m_localChangeTime.constEnd() &&
-        Clock::now() - *changed < toDuration(m_timing.echoWindow))
+    if (const auto resend = m_writes->checkReply(address, arg)) {
+        // The console contradicted a write being confirmed: it gets the write again, and the
+        // reply is dropped.
+        if (m_trafficLog) m_trafficLog(QStringLiteral("resend ") + resend->description());
+        const int gen = m_generation;
+        onIO([msg = *resend, gen](IO& io) { io.send(msg, gen); });
         return;
+    }
+    if (m_writes->inEchoWindow(address)) return;
     apply(*it, arg);
-}
-
-// True when the reply contradicted a write that is being confirmed and was answered by sending
-// the write again; the reply is then dropped.
-bool X32Console::confirmationHandled(const QString& address, const OSCArgument& arg) {
-    const auto it = m_confirms.find(address);
-    if (it == m_confirms.end() || !it->asked) return false;
-    Confirm& record = *it;
-    if (!record.expected.arguments.empty() && confirms(record.expected.arguments.front(), arg)) {
-        m_confirms.erase(it);
-        return false;
-    }
-    if (record.attempts >= record.maxAttempts) {
-        // The console's value wins.
-        m_confirms.erase(it);
-        return false;
-    }
-    const auto now = Clock::now();
-    record.attempts += 1;
-    record.asked = false;
-    record.due = now + toDuration(m_timing.confirmFirst);
-    m_localChangeTime.insert(address, now);
-    if (m_trafficLog) m_trafficLog(QStringLiteral("resend ") + record.expected.description());
-    const int gen = m_generation;
-    onIO([msg = record.expected, gen](IO& io) { io.send(msg, gen); });
-    return true;
 }
 
 void X32Console::apply(const Route& route, const OSCArgument& arg) {
@@ -643,7 +610,7 @@ void X32Console::transmit(const OSCMessage& msg, bool continuous) {
     noteSent(msg, false);
     const int gen = m_generation;
     if (continuous) {
-        m_pending.insert(msg.address, msg);
+        m_writes->addPending(msg);
         if (m_flushScheduled) return;
         m_flushScheduled = true;
         QTimer::singleShot(toMs(m_timing.coalesce), Qt::PreciseTimer, this,
@@ -651,17 +618,13 @@ void X32Console::transmit(const OSCMessage& msg, bool continuous) {
         return;
     }
     // An immediate write supersedes a value still waiting for the flush.
-    m_pending.remove(msg.address);
+    m_writes->dropPending(msg.address);
     onIO([msg, gen](IO& io) { io.send(msg, gen); });
 }
 
 void X32Console::flush(int gen) {
     m_flushScheduled = false;
-    std::vector<OSCMessage> batch;
-    batch.reserve(m_pending.size());
-    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
-        batch.push_back(it.value());
-    m_pending.clear();
+    std::vector<OSCMessage> batch = m_writes->takePending();
     if (gen == m_generation && !batch.empty()) sendLoop(std::move(batch), gen);
 }
 
@@ -671,45 +634,21 @@ void X32Console::sendLoop(std::vector<OSCMessage> msgs, int gen) {
 
 void X32Console::noteSent(const OSCMessage& msg, bool persistent) {
     if (m_trafficLog) m_trafficLog(QStringLiteral("\u2192 ") + msg.description());
-    const auto now = Clock::now();
-    m_localChangeTime.insert(msg.address, now);
-    if (m_routes.contains(msg.address))
-        m_confirms.insert(msg.address, Confirm{msg, now + toDuration(m_timing.confirmFirst), false,
-                                               0, persistent ? 10 : 3});
+    m_writes->noteSent(msg, m_routes.contains(msg.address), persistent);
 }
 
 void X32Console::checkConfirms() {
-    if (m_confirms.isEmpty()) return;
-    const auto now = Clock::now();
-    std::vector<OSCMessage> queries;
-    QStringList givenUp;
-    for (auto it = m_confirms.begin(); it != m_confirms.end();) {
-        Confirm& record = it.value();
-        if (record.due > now) {
-            ++it;
-            continue;
-        }
-        if (record.asked) record.attempts += 1;
-        if (record.attempts > record.maxAttempts + 1) {
-            // Given up: the value shown may be one the console never took, so the console is
-            // asked for it like any synchronised address until its own value is back.
-            givenUp << it.key();
-            it = m_confirms.erase(it);
-            continue;
-        }
-        record.asked = true;
-        record.due = now + toDuration(m_timing.confirmEvery);
-        queries.push_back(query(it.key()));
-        ++it;
-    }
-    if (!queries.empty()) pace(std::move(queries));
-    startSync(givenUp);
+    WriteTracker::Due due = m_writes->checkConfirms();
+    if (!due.queries.empty()) pace(std::move(due.queries));
+    // A given-up write may show a value the console never took: the console is asked for it like
+    // any synchronised address until its own value is back.
+    startSync(due.givenUp);
 }
 
 void X32Console::sendBurst(const std::vector<std::vector<OSCMessage>>& groups, int copies) {
     for (const auto& group : groups) {
         for (const OSCMessage& msg : group) {
-            m_pending.remove(msg.address);
+            m_writes->dropPending(msg.address);
             noteSent(msg, true);
         }
     }
@@ -944,7 +883,7 @@ void X32Console::clearSolosLocally() {
         if (strip->solo()) strip->setSolo(false);
         // A solo written moments ago would otherwise be confirmed against the cleared console
         // and sent again.
-        m_confirms.remove(strip->paths().solo);
+        m_writes->forgetConfirm(strip->paths().solo);
     }
     updateAnySolo();
 }
@@ -953,8 +892,8 @@ void X32Console::scheduleResyncAfterSceneLoad() {
     endParty();
     // The recalled scene supersedes every earlier write: a party frame still waiting for its flush
     // or a confirmation answered with the scene's value would write the old value over the scene.
-    m_pending.clear();
-    m_confirms.clear();
+    m_writes->clearPending();
+    m_writes->clearConfirms();
     m_currentScene.reset();
     emit currentSceneChanged();
     const int gen = m_generation;

@@ -31,6 +31,7 @@ namespace x32 {
 class ConsoleIO;
 class SerialQueue;
 class SyncScheduler;
+class WriteTracker;
 
 using SceneNameMap = QMap<int, QString>;
 using BoolList = QList<bool>;
@@ -252,15 +253,6 @@ private:
         std::optional<ProcParam> param;
     };
 
-    // A written value that the console has yet to confirm.
-    struct Confirm {
-        OSCMessage expected;
-        Clock::time_point due;
-        bool asked = false;
-        int attempts = 0;
-        int maxAttempts = 3;
-    };
-
     struct PartySnapshot {
         std::array<float, 16> fader{};
         std::array<bool, 16> on{};
@@ -290,7 +282,6 @@ private:
     bool applyProcessing(StripState& strip, const ProcParam& param, float value);
     void applyMeters0(const QList<float>& values);
     void applyMeters2(const QList<float>& values);
-    bool confirmationHandled(const QString& address, const OSCArgument& arg);
 
     // Outbound.
     void transmit(const OSCMessage& msg, bool continuous);
@@ -359,16 +350,14 @@ private:
     // Bookkeeping (main thread only).
     QHash<QString, Route> m_routes;
     int m_generation = 0;
-    QHash<QString, OSCMessage> m_pending;
+    std::unique_ptr<WriteTracker> m_writes; // coalescing, echo window, confirmations
     bool m_flushScheduled = false;
     std::set<int> m_sendsBusesLoaded;
     QSet<QString> m_processingLoaded;
     QHash<QString, float> m_pendingLinkedGain;
     QHash<QString, StripState*> m_stripByBase;
     std::unique_ptr<SyncScheduler> m_sync; // what is awaited, and the one pending check
-    QHash<QString, Clock::time_point> m_localChangeTime;
     std::unique_ptr<QTimer> m_pollTimer;
-    QHash<QString, Confirm> m_confirms;
     QStringList m_pollList;
     int m_pollIndex = 0;
     std::optional<PartySnapshot> m_partySnapshot;
