@@ -3,6 +3,7 @@
 #include "X32Kit/console/ConsoleAddresses.h"
 #include "X32Kit/console/ConsoleIO.h"
 #include "X32Kit/console/MeterBlobs.h"
+#include "X32Kit/console/RouteTable.h"
 #include "X32Kit/console/SyncScheduler.h"
 #include "X32Kit/console/WriteTracker.h"
 #include "X32Kit/model/X32Types.h"
@@ -168,7 +169,7 @@ X32Console::X32Console(QUuid id, QString displayName, QString host, quint16 port
 
     for (StripState* strip : m_allStrips)
         m_stripByBase.insert(strip->paths().base, strip);
-    buildRoutes();
+    m_routes = std::make_unique<RouteTable>(m_allStrips);
 
     SyncScheduler::Hooks hooks;
     hooks.ask = [this](const QStringList& addresses) { sendQueries(addresses); };
@@ -197,6 +198,14 @@ X32Console::~X32Console() {
         io.reset();
     });
     SerialQueue::retire(std::move(m_queue));
+}
+
+int X32Console::routeCount() const {
+    return m_routes->size();
+}
+
+bool X32Console::hasRoute(const QString& address) const {
+    return m_routes->contains(address);
 }
 
 QString X32Console::queueLabel() const {
@@ -363,42 +372,6 @@ void X32Console::setSendError(int err, const QString& ip) {
 
 // MARK: routes and inbound values
 
-void X32Console::buildRoutes() {
-    using K = Route::Kind;
-    m_routes.reserve(4700);
-    auto add = [this](const QString& address, Route route) { m_routes.insert(address, route); };
-    for (StripState* strip : m_allStrips) {
-        const StripPaths& p = strip->paths();
-        add(p.name, {K::name, strip});
-        add(p.color, {K::color, strip});
-        add(p.fader, {K::fader, strip});
-        add(p.on, {K::on, strip});
-        add(p.solo, {K::solo, strip});
-        if (hasPan(strip->kind())) add(p.pan, {K::pan, strip});
-        if (hasBusSends(strip->kind()))
-            for (int b = 1; b <= 16; ++b)
-                add(p.send(b), {K::send, strip, b});
-    }
-    for (StripState* strip : m_allStrips) {
-        for (const ProcParam& param : Processing::params(strip->kind())) {
-            if (param.isHeadamp()) continue;
-            add(strip->paths().base + QLatin1Char('/') + param.key, {K::proc, strip, 0, param});
-        }
-    }
-    for (int n = 1; n <= 32; ++n)
-        add(headampIndexAddress(n), {K::headampIndex, m_channels[n - 1]});
-    for (int h = 0; h <= 127; ++h) {
-        add(headampAddress(h, u"gain"), {K::headamp, nullptr, h, Processing::headampGain()});
-        add(headampAddress(h, u"phantom"), {K::headamp, nullptr, h, Processing::phantom()});
-    }
-    add(kSelidx, {K::selection});
-    for (int g = 1; g <= 6; ++g)
-        add(muteGroupAddress(g), {K::muteGroup, nullptr, g});
-    add(kSceneCurrent, {K::sceneCurrent});
-    for (int s = 0; s <= 99; ++s)
-        add(sceneNameAddress(s), {K::sceneName, nullptr, s});
-}
-
 void X32Console::handle(const OSCMessage& msg) {
     assertMain();
     const QString& address = msg.address;
@@ -440,8 +413,8 @@ void X32Console::handle(const OSCMessage& msg) {
         return;
     }
 
-    const auto it = m_routes.constFind(address);
-    if (it == m_routes.constEnd() || msg.arguments.empty()) return;
+    const Route* route = m_routes->find(address);
+    if (!route || msg.arguments.empty()) return;
     const OSCArgument& arg = msg.arguments.front();
     if (const auto resend = m_writes->checkReply(address, arg)) {
         // The console contradicted a write being confirmed: it gets the write again, and the
@@ -452,7 +425,7 @@ void X32Console::handle(const OSCMessage& msg) {
         return;
     }
     if (m_writes->inEchoWindow(address)) return;
-    apply(*it, arg);
+    apply(*route, arg);
 }
 
 void X32Console::apply(const Route& route, const OSCArgument& arg) {
@@ -634,7 +607,7 @@ void X32Console::sendLoop(std::vector<OSCMessage> msgs, int gen) {
 
 void X32Console::noteSent(const OSCMessage& msg, bool persistent) {
     if (m_trafficLog) m_trafficLog(QStringLiteral("\u2192 ") + msg.description());
-    m_writes->noteSent(msg, m_routes.contains(msg.address), persistent);
+    m_writes->noteSent(msg, m_routes->contains(msg.address), persistent);
 }
 
 void X32Console::checkConfirms() {
@@ -929,9 +902,9 @@ void X32Console::applyLinked(const OSCMessage& msg) {
         }
         return;
     }
-    const auto it = m_routes.constFind(address);
-    if (it == m_routes.constEnd() || msg.arguments.empty()) return;
-    const Route route = *it;
+    const Route* found = m_routes->find(address);
+    if (!found || msg.arguments.empty()) return;
+    const Route route = *found;
     apply(route, msg.arguments.front());
     using K = Route::Kind;
     const bool continuous =

@@ -29,6 +29,8 @@ class QTimer;
 namespace x32 {
 
 class ConsoleIO;
+class RouteTable;
+struct Route;
 class SerialQueue;
 class SyncScheduler;
 class WriteTracker;
@@ -158,8 +160,8 @@ public:
     void handle(const OSCMessage& msg);
     // The lastError text of a failed send to the console at ip.
     static QString sendErrorText(int errorNumber, const QString& ip);
-    int routeCount() const { return int(m_routes.size()); }
-    bool hasRoute(const QString& address) const { return m_routes.contains(address); }
+    int routeCount() const;
+    bool hasRoute(const QString& address) const;
 
     // Meter blobs: a 4-byte count that is not trusted, then little-endian floats.
     static QList<float> meterFloats(const QByteArray& blob);
@@ -223,36 +225,6 @@ signals:
     void rtaFrames(const QList<float>& frame);
 
 private:
-    struct Route {
-        enum class Kind {
-            name,
-            color,
-            fader,
-            on,
-            pan,
-            solo,
-            send,
-            muteGroup,
-            sceneName,
-            proc,
-            headampIndex,
-            headamp,
-            sceneCurrent,
-            selection
-        };
-        Route(Kind kind, StripState* strip = nullptr, int number = 0,
-              std::optional<ProcParam> param = std::nullopt)
-            : kind(kind)
-            , strip(strip)
-            , number(number)
-            , param(std::move(param)) {}
-
-        Kind kind;
-        StripState* strip = nullptr;
-        int number = 0; // bus, mute group, scene slot or headamp index
-        std::optional<ProcParam> param;
-    };
-
     struct PartySnapshot {
         std::array<float, 16> fader{};
         std::array<bool, 16> on{};
@@ -275,7 +247,6 @@ private:
     void setSendError(int err, const QString& ip);
 
     // Inbound.
-    void buildRoutes();
     void apply(const Route& route, const OSCArgument& arg);
     void applyHeadampIndex(StripState& strip, const OSCArgument& arg);
     void updateAnySolo();
@@ -348,7 +319,7 @@ private:
     Timing m_timing;
 
     // Bookkeeping (main thread only).
-    QHash<QString, Route> m_routes;
+    std::unique_ptr<RouteTable> m_routes; // fixed after construction
     int m_generation = 0;
     std::unique_ptr<WriteTracker> m_writes; // coalescing, echo window, confirmations
     bool m_flushScheduled = false;
