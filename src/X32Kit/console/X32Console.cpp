@@ -3,6 +3,7 @@
 #include "X32Kit/console/ConsoleAddresses.h"
 #include "X32Kit/console/ConsoleIO.h"
 #include "X32Kit/console/MeterBlobs.h"
+#include "X32Kit/console/PartyRunner.h"
 #include "X32Kit/console/RouteTable.h"
 #include "X32Kit/console/SyncScheduler.h"
 #include "X32Kit/console/WriteTracker.h"
@@ -11,7 +12,6 @@
 #include "X32Kit/osc/SerialQueue.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QThread>
 #include <QTimer>
 
@@ -20,7 +20,6 @@
 #include <climits>
 #include <cmath>
 #include <future>
-#include <numbers>
 
 namespace x32 {
 
@@ -180,6 +179,17 @@ X32Console::X32Console(QUuid id, QString displayName, QString host, quint16 port
     };
     m_sync = std::make_unique<SyncScheduler>(std::move(hooks));
     m_writes = std::make_unique<WriteTracker>();
+
+    PartyRunner::Port party;
+    party.connected = [this] { return isConnected(); };
+    party.write = [this](const OSCMessage& msg) { transmit(msg, true); };
+    party.burst = [this](const std::vector<std::vector<OSCMessage>>& groups, int copies) {
+        sendBurst(groups, copies);
+    };
+    party.modeChanged = [this](const OptionalPartyMode& mode) { setPartyMode(mode); };
+    m_party = std::make_unique<PartyRunner>(
+        std::vector<StripState*>(m_channels.begin(), m_channels.begin() + 16), std::move(party));
+    m_party->setFrameInterval(m_timing.partyFrame);
     m_writes->setSettings(writeSettings(m_timing));
     m_sync->setSettings(syncSettings(m_timing));
 }
@@ -187,7 +197,7 @@ X32Console::X32Console(QUuid id, QString displayName, QString host, quint16 port
 X32Console::~X32Console() {
     m_sync.reset();
     m_pollTimer.reset();
-    m_partyTimer.reset();
+    m_party.reset();
     // Nothing here waits for the I/O queue: a host lookup may hold it for many seconds. The I/O
     // state goes with a last item that closes the socket and stops the timer after whatever was
     // queued before (a restore burst among it); the queue then ends by itself.
@@ -228,6 +238,7 @@ void X32Console::setTiming(const Timing& timing) {
     m_timing = timing;
     m_sync->setSettings(syncSettings(timing));
     m_writes->setSettings(writeSettings(timing));
+    m_party->setFrameInterval(timing.partyFrame);
     ConsoleIO::Timing ioTiming;
     ioTiming.ioTick = timing.ioTick;
     ioTiming.silenceOnline = timing.silenceOnline;
@@ -316,7 +327,7 @@ void X32Console::connect() {
 
 void X32Console::disconnect() {
     assertMain();
-    stopParty(5);
+    m_party->stop(5);
     teardown();
     ++m_generation;
     setState(ConnectionState::disconnected());
@@ -346,11 +357,7 @@ void X32Console::resetMeters() {
 void X32Console::firstReply() {
     setState(ConnectionState::connected());
     setLastError(std::nullopt);
-    if (m_pendingRestore) {
-        const PartySnapshot snapshot = *m_pendingRestore;
-        m_pendingRestore.reset();
-        restoreParty(snapshot, 2);
-    }
+    m_party->restorePending();
     sendPaced({query(kXinfo), query(kInfo)}, 16, m_timing.infoPacing);
     startSync(syncAddresses());
     startPolling();
@@ -862,7 +869,7 @@ void X32Console::clearSolosLocally() {
 }
 
 void X32Console::scheduleResyncAfterSceneLoad() {
-    endParty();
+    m_party->end();
     // The recalled scene supersedes every earlier write: a party frame still waiting for its flush
     // or a confirmation answered with the scene's value would write the old value over the scene.
     m_writes->clearPending();
@@ -943,100 +950,20 @@ void X32Console::stopRTA() {
 // MARK: party
 
 float X32Console::partyFaderValue(PartyMode mode, int i, double t) {
-    if (mode == PartyMode::wave)
-        return float(std::sin(2.0 * std::numbers::pi * (0.5 * t - 0.0625 * i)) * 0.5 + 0.5);
-    const double halfSeconds = std::floor(2.0 * t);
-    const bool evenHalf = std::fmod(std::fabs(halfSeconds), 2.0) == 0.0;
-    const bool evenChannel = i % 2 == 0;
-    return evenHalf == evenChannel ? 1.0f : 0.0f;
+    return PartyRunner::faderValue(mode, i, t);
 }
 
 void X32Console::startParty(PartyMode mode) {
-    if (!isConnected()) return;
-    if (!m_partySnapshot) {
-        PartySnapshot snapshot;
-        for (int i = 0; i < 16; ++i) {
-            snapshot.fader[i] = m_channels[i]->fader();
-            snapshot.on[i] = m_channels[i]->on();
-        }
-        m_partySnapshot = snapshot;
-        m_partyFrame = 0;
-        sendPartyMutes(2);
-    }
-    if (m_partyMode != mode) setPartyMode(mode);
-    if (m_partyTimer) return;
-    m_partyTimer = std::make_unique<QTimer>();
-    m_partyTimer->setTimerType(Qt::PreciseTimer);
-    m_partyTimer->setInterval(toMs(m_timing.partyFrame));
-    QObject::connect(m_partyTimer.get(), &QTimer::timeout, this, [this] { partyTick(); });
-    m_partyTimer->start();
-    // The first frame comes at once.
-    QTimer::singleShot(0, this, [this] {
-        if (m_partyTimer) partyTick();
-    });
-}
-
-void X32Console::sendPartyMutes(int copies) {
-    std::vector<OSCMessage> group;
-    for (int i = 0; i < 16; ++i) {
-        StripState* channel = m_channels[i];
-        if (channel->on()) channel->setOn(false);
-        group.emplace_back(channel->paths().on, std::vector<OSCArgument>{intArg(0)});
-    }
-    sendBurst({group}, copies);
-}
-
-void X32Console::partyTick() {
-    if (!m_partyMode || !isConnected()) return;
-    m_partyFrame += 1;
-    if (m_partyFrame % 25 == 0) sendPartyMutes(1);
-    const double t = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-    for (int i = 0; i < 16; ++i) {
-        const float v = partyFaderValue(*m_partyMode, i, t);
-        StripState* channel = m_channels[i];
-        if (channel->fader() != v) channel->setFader(v);
-        transmit(OSCMessage(channel->paths().fader, {OSCArgument(v)}), true);
-    }
+    m_party->start(mode);
 }
 
 void X32Console::stopParty() {
-    stopParty(3);
-}
-
-void X32Console::stopParty(int copies) {
-    if (!m_partySnapshot) return;
-    const PartySnapshot snapshot = *m_partySnapshot;
-    endParty();
-    if (isConnected())
-        restoreParty(snapshot, copies);
-    else
-        m_pendingRestore = snapshot;
-}
-
-void X32Console::endParty() {
-    m_partyTimer.reset();
-    m_partySnapshot.reset();
-    if (m_partyMode) setPartyMode(std::nullopt);
-}
-
-void X32Console::restoreParty(const PartySnapshot& snapshot, int copies) {
-    std::vector<OSCMessage> faders;
-    std::vector<OSCMessage> ons;
-    for (int i = 0; i < 16; ++i) {
-        StripState* channel = m_channels[i];
-        channel->setFader(snapshot.fader[i]);
-        channel->setOn(snapshot.on[i]);
-        faders.emplace_back(channel->paths().fader,
-                            std::vector<OSCArgument>{OSCArgument(snapshot.fader[i])});
-        ons.emplace_back(channel->paths().on, std::vector<OSCArgument>{boolArg(snapshot.on[i])});
-    }
-    // Faders first, so a channel is unmuted only once its fader is back.
-    sendBurst({faders, ons}, copies);
+    m_party->stop(3);
 }
 
 void X32Console::stopPartyBeforeQuit() {
-    if (!m_partySnapshot) return;
-    stopParty(5);
+    if (!m_party->isRunning()) return;
+    m_party->stop(5);
     // The one wait on the I/O queue: until the restore burst has gone out (bounded, should the
     // queue be held by a host lookup).
     auto done = std::make_shared<std::promise<void>>();

@@ -29,6 +29,7 @@ class QTimer;
 namespace x32 {
 
 class ConsoleIO;
+class PartyRunner;
 class RouteTable;
 struct Route;
 class SerialQueue;
@@ -225,11 +226,6 @@ signals:
     void rtaFrames(const QList<float>& frame);
 
 private:
-    struct PartySnapshot {
-        std::array<float, 16> fader{};
-        std::array<bool, 16> on{};
-    };
-
     // Queues work on the I/O queue; it does nothing once the console has been released.
     void onIO(std::function<void(ConsoleIO&)> work);
 
@@ -279,13 +275,6 @@ private:
     void clearSolosLocally();
     void scheduleResyncAfterSceneLoad();
 
-    // Party.
-    void stopParty(int copies);
-    void restoreParty(const PartySnapshot& snapshot, int copies);
-    void endParty();
-    void sendPartyMutes(int copies);
-    void partyTick();
-
     // Entry fields.
     const QUuid m_id;
     QString m_displayName;
@@ -331,10 +320,7 @@ private:
     std::unique_ptr<QTimer> m_pollTimer;
     QStringList m_pollList;
     int m_pollIndex = 0;
-    std::optional<PartySnapshot> m_partySnapshot;
-    std::optional<PartySnapshot> m_pendingRestore;
-    std::unique_ptr<QTimer> m_partyTimer;
-    int m_partyFrame = 0;
+    std::unique_ptr<PartyRunner> m_party; // snapshot, pending restore, frames
     OptionalInt m_consoleSelection;
     OptionalInt m_selectionBeforeRTA;
     bool m_rtaActive = false;
