@@ -16,8 +16,8 @@
 #include <QSslConfiguration>
 #include <QTextBoundaryFinder>
 #include <QTimer>
+#include <QVersionNumber>
 
-#include <limits>
 #include <utility>
 
 namespace x32 {
@@ -40,33 +40,14 @@ QString trimmedOf(const QString& text, const std::function<bool(QChar)>& drop) {
     return text.mid(begin, end - begin);
 }
 
-// A version piece as a decimal integer with an optional sign; anything else, or a value that does
-// not fit 64 bits, counts 0.
-qint64 versionPiece(QStringView piece) {
-    bool negative = false;
-    if (!piece.isEmpty() && (piece.front() == u'+' || piece.front() == u'-')) {
-        negative = piece.front() == u'-';
-        piece = piece.mid(1);
-    }
-    if (piece.isEmpty()) return 0;
-    quint64 value = 0;
-    const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
-    for (QChar c : piece) {
-        if (c < u'0' || c > u'9') return 0;
-        const unsigned digit = c.unicode() - u'0';
-        if (value > (limit - digit) / 10) return 0;
-        value = value * 10 + digit;
-    }
-    return negative ? qint64(0 - value) : qint64(value);
-}
-
-QList<qint64> versionNumbers(const QString& text) {
+// The numbers of a version text: "v", "V" and blanks trimmed from both ends, empty pieces
+// dropped ("1..3" is 1.3); the numbers end where a piece stops being one ("2.0-beta" is 2.0).
+// Trailing zeros are dropped, so a missing part counts 0 (1.2 is 1.2.0).
+QVersionNumber versionNumber(const QString& text) {
     const QString core =
         trimmedOf(text, [](QChar c) { return c == u'v' || c == u'V' || c == u' '; });
-    QList<qint64> numbers;
-    for (QStringView piece : QStringView(core).split(u'.', Qt::SkipEmptyParts))
-        numbers.append(versionPiece(piece));
-    return numbers;
+    const QString pieces = core.split(u'.', Qt::SkipEmptyParts).join(u'.');
+    return QVersionNumber::fromString(pieces).normalized();
 }
 
 // Cuts to `limit` grapheme clusters, so an accent or an emoji is never split.
@@ -233,14 +214,7 @@ void Updater::handle(const Latest& latest, bool userInitiated) {
 }
 
 bool Updater::isNewer(const QString& candidate, const QString& current) {
-    const QList<qint64> a = versionNumbers(candidate);
-    const QList<qint64> b = versionNumbers(current);
-    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
-        const qint64 x = i < a.size() ? a.at(i) : 0;
-        const qint64 y = i < b.size() ? b.at(i) : 0;
-        if (x != y) return x > y;
-    }
-    return false;
+    return versionNumber(candidate) > versionNumber(current);
 }
 
 std::optional<QUrl> Updater::siteFromText(const QString& text) {
@@ -310,6 +284,9 @@ Updater::Button Updater::presentWithMessageBox(const Alert& alert) {
         }
     }
 
+    // The button box sorts buttons by role, in an order of the desktop's; buttons of one role
+    // keep the order they were added in. So the alert's buttons all share one role, and Escape
+    // is pointed at Later by hand.
     QList<std::pair<QAbstractButton*, Button>> buttons;
     for (const Button button : alert.buttons) {
         QAbstractButton* widget = nullptr;
@@ -318,10 +295,11 @@ Updater::Button Updater::presentWithMessageBox(const Alert& alert) {
             widget = box.addButton(QMessageBox::Ok);
             break;
         case Button::Download:
-            widget = box.addButton(QStringLiteral("Download"), QMessageBox::AcceptRole);
+            widget = box.addButton(QStringLiteral("Download"), QMessageBox::ActionRole);
             break;
         case Button::Later:
-            widget = box.addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+            widget = box.addButton(QStringLiteral("Later"), QMessageBox::ActionRole);
+            box.setEscapeButton(widget);
             break;
         case Button::SkipThisVersion:
             widget = box.addButton(QStringLiteral("Skip This Version"), QMessageBox::ActionRole);

@@ -5,6 +5,8 @@
 #include "X32Fadermesh/Updater.h"
 #include "X32Kit/console/X32Discovery.h"
 #include "X32UI/models/AppModel.h"
+#include "X32UI/views/ConsoleWindowView.h"
+#include "X32UI/views/RootView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,9 +21,14 @@
 namespace x32 {
 
 void X32FadermeshApp::describeApplication() {
-    QCoreApplication::setOrganizationName(QStringLiteral("X32 Fadermesh"));
-    QCoreApplication::setApplicationName(QStringLiteral("X32 Fadermesh"));
+    // Settings live in ~/.config/x32-fadermesh/x32-fadermesh.conf on Linux; the desktop shows the
+    // display name and matches the windows to the installed desktop file by its name.
+    QCoreApplication::setOrganizationName(QStringLiteral("x32-fadermesh"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("x32fadermesh.github.io"));
+    QCoreApplication::setApplicationName(QStringLiteral("x32-fadermesh"));
     QCoreApplication::setApplicationVersion(QString::fromUtf8(build::version));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("X32 Fadermesh"));
+    QGuiApplication::setDesktopFileName(desktopFileName());
 }
 
 X32FadermeshApp::X32FadermeshApp(Updater& updater, QObject* parent)
@@ -32,9 +39,10 @@ X32FadermeshApp::X32FadermeshApp(Updater& updater, QObject* parent)
     // Loads the saved consoles, connects the auto-connect ones and ends parties at quit.
     m_model = std::make_unique<ui::AppModel>(true);
     createActions();
-    // The window contents (sidebar, mixer screen) take the places of these empty widgets.
+    auto* root = new ui::RootView(*m_model);
+    root->setOpenWindow([this](const QUuid& id) { openConsoleWindow(id); });
     m_mainWindow =
-        makeWindow(QStringLiteral("X32 Fadermesh"), new QWidget, mainMinimumSize, mainDefaultSize);
+        makeWindow(QStringLiteral("X32 Fadermesh"), root, mainMinimumSize, mainDefaultSize);
     m_mainWindow->setObjectName(QStringLiteral("main"));
 }
 
@@ -56,9 +64,10 @@ QMainWindow* X32FadermeshApp::openConsoleWindow(const QUuid& id) {
         open->activateWindow();
         return open;
     }
-    // The console's mixer screen takes the place of this empty widget.
+    auto* content = new ui::ConsoleWindowView(*m_model, id);
     std::unique_ptr<QMainWindow> window =
-        makeWindow(QStringLiteral("Console"), new QWidget, consoleMinimumSize, consoleDefaultSize);
+        makeWindow(content->title(), content, consoleMinimumSize, consoleDefaultSize);
+    connect(content, &ui::ConsoleWindowView::titleChanged, window.get(), &QWidget::setWindowTitle);
     window->setAttribute(Qt::WA_DeleteOnClose);
     QMainWindow* shown = window.release();
     m_consoleWindows.insert(id, shown);
@@ -92,6 +101,13 @@ void X32FadermeshApp::checkForUpdates() {
     m_updater.check(true);
 }
 
+void X32FadermeshApp::showMainWindow() {
+    m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
 void X32FadermeshApp::createActions() {
     const auto action = [this](const QString& text, void (X32FadermeshApp::*command)()) {
         auto* created = new QAction(text, this);
@@ -117,6 +133,9 @@ void X32FadermeshApp::createActions() {
     // Goes to the application menu where the platform has one, next to About.
     m_checkForUpdates->setMenuRole(QAction::ApplicationSpecificRole);
     m_checkForUpdates->setEnabled(m_updater.isConfigured());
+
+    // Closing the main window while a console window stays open must leave a way back to it.
+    m_showMainWindow = action(QStringLiteral("X32 Fadermesh"), &X32FadermeshApp::showMainWindow);
 }
 
 void X32FadermeshApp::installMenus(QMainWindow& window) {
@@ -129,6 +148,8 @@ void X32FadermeshApp::installMenus(QMainWindow& window) {
     QMenu* consoles = bar->addMenu(QStringLiteral("&Consoles"));
     consoles->addAction(m_connectAll);
     consoles->addAction(m_disconnectAll);
+    QMenu* windows = bar->addMenu(QStringLiteral("&Window"));
+    windows->addAction(m_showMainWindow);
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->addAction(m_about);
     help->addAction(m_checkForUpdates);

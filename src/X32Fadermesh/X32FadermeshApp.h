@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSize>
+#include <QString>
 #include <QUuid>
 
 #include <memory>
@@ -32,6 +33,10 @@ public:
     // Names the application and its version for the desktop and for its settings; called before
     // the QApplication is made.
     static void describeApplication();
+    // The name of the installed desktop file, without ".desktop".
+    static QString desktopFileName() {
+        return QStringLiteral("io.github.x32fadermesh.x32fadermesh");
+    }
 
     // Needs a QApplication; gives it the dark look. The updater must outlive this object.
     explicit X32FadermeshApp(Updater& updater, QObject* parent = nullptr);
@@ -55,6 +60,8 @@ public:
     void connectAll();
     void disconnectAll();
     void checkForUpdates();
+    // The Window menu's entry: shows the main window again, also after it was closed.
+    void showMainWindow();
 
 private:
     void createActions();
@@ -73,6 +80,7 @@ private:
     QAction* m_disconnectAll = nullptr;
     QAction* m_about = nullptr;
     QAction* m_checkForUpdates = nullptr;
+    QAction* m_showMainWindow = nullptr;
     std::unique_ptr<QMainWindow> m_mainWindow;
     // Closed console windows delete themselves and drop out of here.
     QHash<QUuid, QPointer<QMainWindow>> m_consoleWindows;

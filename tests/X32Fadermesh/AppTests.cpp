@@ -4,6 +4,9 @@
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/console/X32Discovery.h"
 #include "X32UI/models/AppModel.h"
+#include "X32UI/views/ConsoleView.h"
+#include "X32UI/views/ConsoleWindowView.h"
+#include "X32UI/views/RootView.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -123,8 +126,9 @@ TEST_F(App, ShortcutsWorkInEveryWindow) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         const qsizetype adds = add.size();
         const qsizetype scans = scan.size();
-        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        // Scan first: adding opens the main window's sheet, which then takes its keys.
         QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
         EXPECT_EQ(add.size(), adds + 1);
         EXPECT_EQ(scan.size(), scans + 1);
     }
@@ -214,6 +218,66 @@ TEST_F(App, OneWindowPerConsoleBroughtToTheFront) {
     EXPECT_TRUE(reopened->isVisible());
 }
 
+// Closing the main window while a console window stays open: the Window menu brings it back.
+TEST_F(App, TheWindowMenuShowsTheMainWindowAgain) {
+    QMainWindow* console = app->openConsoleWindow(QUuid::createUuid());
+    QMainWindow* main = app->mainWindow();
+    for (QMainWindow* window : {main, console}) {
+        QMenu* windows = menuOf(*window, QStringLiteral("Window"));
+        ASSERT_NE(windows, nullptr);
+        EXPECT_EQ(titlesOf(windows), QStringList{QStringLiteral("X32 Fadermesh")});
+    }
+    QStringList menus;
+    for (QAction* action : main->menuBar()->actions())
+        menus << action->text().remove(u'&');
+    EXPECT_EQ(menus, (QStringList{QStringLiteral("File"), QStringLiteral("Consoles"),
+                                  QStringLiteral("Window"), QStringLiteral("Help")}));
+
+    // Closing the main window leaves the application running with the console window.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    main->close();
+    EXPECT_FALSE(main->isVisible());
+    actionOf(menuOf(*console, QStringLiteral("Window")), QStringLiteral("X32 Fadermesh"))
+        ->trigger();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(main));
+
+    // A minimised main window comes back too.
+    main->showMinimized();
+    actionOf(menuOf(*console, QStringLiteral("Window")), QStringLiteral("X32 Fadermesh"))
+        ->trigger();
+    EXPECT_FALSE(main->isMinimized());
+    EXPECT_TRUE(main->isVisible());
+    console->close();
+}
+
+// Settings go to a conventional place (~/.config/x32-fadermesh/x32-fadermesh.conf on Linux), under
+// the keys they always had; the desktop sees the display name and the desktop file.
+TEST(AppIdentity, SettingsLiveUnderALowerCaseNameAndTheDesktopKnowsTheApplication) {
+    X32FadermeshApp::describeApplication();
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("x32-fadermesh"));
+    EXPECT_EQ(QCoreApplication::organizationName(), QStringLiteral("x32-fadermesh"));
+    EXPECT_FALSE(QCoreApplication::organizationDomain().isEmpty());
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("X32 Fadermesh"));
+    EXPECT_EQ(QGuiApplication::desktopFileName(), X32FadermeshApp::desktopFileName());
+
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    {
+        QSettings settings;
+        EXPECT_EQ(settings.fileName(),
+                  config.path() + QStringLiteral("/x32-fadermesh/x32-fadermesh.conf"));
+        settings.setValue(Updater::skippedKey(), QStringLiteral("2.0"));
+        settings.setValue(x32::ui::AppModel::defaultsKey(), QByteArray("[]"));
+    }
+    QSettings file(config.path() + QStringLiteral("/x32-fadermesh/x32-fadermesh.conf"),
+                   QSettings::IniFormat);
+    EXPECT_EQ(file.value(QStringLiteral("updates.skippedVersion")).toString(),
+              QStringLiteral("2.0"));
+    EXPECT_EQ(file.value(QStringLiteral("savedConsoles.v1")).toByteArray(), QByteArray("[]"));
+}
+
 TEST_F(App, QuitsWhenTheLastWindowCloses) {
     QMainWindow* console = app->openConsoleWindow(QUuid::createUuid());
     bool runningWithConsoleWindowOnly = false;
@@ -228,6 +292,32 @@ TEST_F(App, QuitsWhenTheLastWindowCloses) {
     guard.start(10000);
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(runningWithConsoleWindowOnly);
+}
+
+} // namespace
+
+namespace {
+
+// The main window holds the sidebar and the selected console's mixer screen, whose pop-out opens
+// the console's own window; that window's title follows the console's name.
+TEST_F(App, WindowsShowTheConsoleViews) {
+    x32::ui::AppModel& model = app->model();
+    x32::X32Console& console =
+        model.addConsole(QStringLiteral("FOH"), QStringLiteral("127.0.0.1"), 10099, false);
+    auto* root = qobject_cast<x32::ui::RootView*>(app->mainWindow()->centralWidget());
+    ASSERT_NE(root, nullptr);
+    auto* mixer = qobject_cast<x32::ui::ConsoleView*>(root->detail());
+    ASSERT_NE(mixer, nullptr);
+    ASSERT_TRUE(mixer->popOut);
+    mixer->popOut();
+    QMainWindow* window = app->consoleWindow(console.id());
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(qobject_cast<x32::ui::ConsoleWindowView*>(window->centralWidget()), nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("FOH"));
+    console.setDisplayName(QStringLiteral("Front of House"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Front of House"));
+    mixer->popOut();
+    EXPECT_EQ(app->consoleWindow(console.id()), window);
 }
 
 } // namespace

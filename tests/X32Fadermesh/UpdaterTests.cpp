@@ -1,5 +1,6 @@
 #include "X32Fadermesh/Updater.h"
 
+#include "X32UI/WidgetTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -15,9 +16,11 @@
 #include <QSslCertificate>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using x32::Updater;
@@ -48,6 +51,24 @@ TEST(UpdaterVersions, IsNewerComparesNumberByNumber) {
         {"1.2 .3", "1.2", false}, {"10.0", "9.99", true},
     };
     for (const Row& row : rows)
+        EXPECT_EQ(
+            Updater::isNewer(QString::fromUtf8(row.candidate), QString::fromUtf8(row.current)),
+            row.newer)
+            << row.candidate << " against " << row.current;
+}
+
+// Missing parts count 0 on either side; a suffix after the numbers is no number of its own.
+TEST(UpdaterVersions, MissingPartsAndSuffixes) {
+    const struct {
+        const char* candidate;
+        const char* current;
+        bool newer;
+    } rows[] = {
+        {"1.2.0.0", "1.2", false}, {"1.2", "1.2.0.0", false},  {"1.2.0.1", "1.2", true},
+        {"2.1-rc1", "2.1", false}, {"2.1", "2.1-rc1", false},  {"2.1.1-rc1", "2.1", true},
+        {"3", "2.99.99", true},    {"v2.0.0 ", " V2 ", false}, {"0", "", false},
+    };
+    for (const auto& row : rows)
         EXPECT_EQ(
             Updater::isNewer(QString::fromUtf8(row.candidate), QString::fromUtf8(row.current)),
             row.newer)
@@ -203,6 +224,31 @@ TEST(UpdaterAlert, MessageBoxShowsTheFeedAsPlainTextAndReportsTheButton) {
     });
     EXPECT_EQ(Updater::presentWithMessageBox(alert), Button::SkipThisVersion);
     EXPECT_TRUE(inspected);
+}
+
+// The buttons stand left to right in the alert's order, whatever roles the desktop's button
+// layout would sort by; Escape is Later.
+TEST(UpdaterAlert, MessageBoxKeepsTheButtonOrder) {
+    const Alert alert{QStringLiteral("X32 Fadermesh 9 is available"),
+                      QStringLiteral("notes"),
+                      {Button::Download, Button::Later, Button::SkipThisVersion}};
+    QStringList order;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        QList<QAbstractButton*> shown = box->buttons();
+        std::sort(shown.begin(), shown.end(), [box](QAbstractButton* a, QAbstractButton* b) {
+            return a->mapTo(box, QPoint()).x() < b->mapTo(box, QPoint()).x();
+        });
+        for (QAbstractButton* button : shown)
+            order << button->text();
+        x32::test::saveRendering(box->grab().toImage(), QStringLiteral("update-alert"));
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_EQ(Updater::presentWithMessageBox(alert), Button::Later);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("Download"), QStringLiteral("Later"),
+                                  QStringLiteral("Skip This Version")}))
+        << order.join(u", ").toStdString();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -81,7 +81,6 @@ const QString& kSceneCurrent = ConsoleAddresses::sceneCurrent();
 const QString kClearSolo = QStringLiteral("/-action/clearsolo");
 const QString kGoScene = QStringLiteral("/-action/goscene");
 const QString kLinkedGainSuffix = QStringLiteral("/@headamp/gain");
-const QString kHeadampPrefix = QStringLiteral("headamp/");
 
 OSCMessage subscription(const QString& meters) {
     return OSCMessage(QStringLiteral("/meters"),

@@ -20,43 +20,14 @@ namespace {
 
 constexpr std::array<double, 3> kPassTimes{0.0, 0.7, 1.4};
 
-bool isAsciiDigit(QChar c) {
-    return c >= u'0' && c <= u'9';
-}
-
-// Orders texts the way people read them: runs of digits compare by their value, everything else
-// without regard to case. Numerically equal runs ("010", "10") compare equal.
-int compareNatural(QStringView a, QStringView b) {
-    qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
-            while (i < a.size() - 1 && a[i] == u'0' && isAsciiDigit(a[i + 1]))
-                ++i;
-            while (j < b.size() - 1 && b[j] == u'0' && isAsciiDigit(b[j + 1]))
-                ++j;
-            qsizetype endA = i;
-            qsizetype endB = j;
-            while (endA < a.size() && isAsciiDigit(a[endA]))
-                ++endA;
-            while (endB < b.size() && isAsciiDigit(b[endB]))
-                ++endB;
-            if (endA - i != endB - j) return endA - i < endB - j ? -1 : 1;
-            const int digits = a.mid(i, endA - i).compare(b.mid(j, endB - j));
-            if (digits != 0) return digits < 0 ? -1 : 1;
-            i = endA;
-            j = endB;
-            continue;
-        }
-        const char32_t ca = a[i].toCaseFolded().unicode();
-        const char32_t cb = b[j].toCaseFolded().unicode();
-        if (ca != cb) return ca < cb ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    const qsizetype restA = a.size() - i;
-    const qsizetype restB = b.size() - j;
-    return restA == restB ? 0 : (restA < restB ? -1 : 1);
+// By address as a number (127.0.0.9 before 127.0.0.10); a text that is no dotted quad, which a
+// reply never gives, after every address.
+bool addressBefore(const DiscoveredConsole& a, const DiscoveredConsole& b) {
+    const std::optional<quint32> x = NetUtil::ipv4Number(a.ip);
+    const std::optional<quint32> y = NetUtil::ipv4Number(b.ip);
+    if (x && y) return *x < *y;
+    if (x || y) return bool(x);
+    return a.ip < b.ip;
 }
 
 QString stringArgument(const OSCMessage& message, std::size_t index) {
@@ -193,10 +164,7 @@ void X32Discovery::addResult(const DiscoveredConsole& console) {
     if (known) return;
     QList<DiscoveredConsole> results = m_results;
     results.append(console);
-    std::stable_sort(results.begin(), results.end(),
-                     [](const DiscoveredConsole& a, const DiscoveredConsole& b) {
-                         return compareNatural(a.ip, b.ip) < 0;
-                     });
+    std::stable_sort(results.begin(), results.end(), addressBefore);
     setResults(results);
 }
 

@@ -1,5 +1,7 @@
 #include "X32Kit/model/Format.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -11,156 +13,93 @@ namespace {
 struct Spec {
     bool left = false;
     bool plus = false;
-    bool space = false;
     bool zero = false;
     int width = 0;
     int precision = -1; // -1: not given
     char conversion = 0;
 };
 
-// Long enough for any double in fixed notation (309 integral digits) plus the capped precision.
-constexpr int maxPrecision = 100;
-constexpr std::size_t bufferSize = 512;
-
-std::string fixedOrScientific(double v, char conversion, int precision) {
-    char buf[bufferSize];
-    std::chars_format form = std::chars_format::fixed;
-    switch (conversion) {
-    case 'e':
-    case 'E':
-        form = std::chars_format::scientific;
-        break;
-    case 'g':
-    case 'G':
-        form = std::chars_format::general;
-        break;
-    default:
-        break;
-    }
-    if (precision < 0) precision = 6;
-    if (precision > maxPrecision) precision = maxPrecision;
-    if (form == std::chars_format::general && precision == 0) precision = 1;
-    if (!std::isfinite(v)) {
-        std::string s = std::isnan(v) ? "nan" : "inf";
-        if (std::signbit(v)) s.insert(s.begin(), '-');
-        if (conversion == 'F' || conversion == 'E' || conversion == 'G')
-            for (char& c : s)
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return s;
-    }
-    auto result = std::to_chars(buf, buf + bufferSize, v, form, precision);
-    if (result.ec != std::errc())
-        result = std::to_chars(buf, buf + bufferSize, v, std::chars_format::scientific, precision);
-    std::string s(buf, result.ptr);
-    if (conversion == 'E' || conversion == 'G')
-        for (char& c : s)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
+// std::to_chars never consults the locale and rounds as glibc's printf does: exactly, from the
+// binary value, ties to even. Non-finite values come out as "inf", "-inf" and "nan".
+std::string numberText(double v, char conversion, int precision) {
+    const std::chars_format form = conversion == 'e'   ? std::chars_format::scientific
+                                   : conversion == 'g' ? std::chars_format::general
+                                                       : std::chars_format::fixed;
+    precision = std::clamp(precision < 0 ? 6 : precision, conversion == 'g' ? 1 : 0, 100);
+    char buf[512]; // a sign, 309 integral digits, the point and 100 decimals
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, form, precision).ptr);
 }
 
-std::string integerText(long long v, int precision) {
-    char buf[32];
-    const unsigned long long magnitude =
-        v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-    auto result = std::to_chars(buf, buf + sizeof buf, magnitude);
-    std::string digits(buf, result.ptr);
-    if (precision == 0 && v == 0)
-        digits.clear();
-    else if (precision > 0 && static_cast<int>(digits.size()) < precision)
-        digits.insert(digits.begin(), static_cast<std::size_t>(precision) - digits.size(), '0');
-    if (v < 0) digits.insert(digits.begin(), '-');
-    return digits;
+std::string integerText(long long v) {
+    char buf[24];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
 
-// Applies sign flags, zero padding and field width to a number's text.
-void appendNumber(QString& out, std::string body, const Spec& spec, bool finite) {
-    std::string sign;
-    if (!body.empty() && body.front() == '-') {
-        sign = "-";
-        body.erase(body.begin());
-    } else if (spec.plus) {
-        sign = "+";
-    } else if (spec.space) {
-        sign = " ";
-    }
-    const int length = static_cast<int>(sign.size() + body.size());
-    std::string text;
-    if (length >= spec.width) {
-        text = sign + body;
-    } else if (spec.left) {
-        text = sign + body + std::string(static_cast<std::size_t>(spec.width - length), ' ');
-    } else if (spec.zero && finite) {
-        text = sign + std::string(static_cast<std::size_t>(spec.width - length), '0') + body;
-    } else {
-        text = std::string(static_cast<std::size_t>(spec.width - length), ' ') + sign + body;
-    }
-    out += QLatin1StringView(text.data(), static_cast<qsizetype>(text.size()));
+void appendPadded(QString& out, QStringView text, const Spec& spec) {
+    const qsizetype pad = std::max<qsizetype>(0, spec.width - text.size());
+    if (!spec.left) out += QString(pad, u' ');
+    out += text;
+    if (spec.left) out += QString(pad, u' ');
 }
 
-void appendText(QString& out, const QString& text, const Spec& spec) {
-    QString t = text;
-    if (spec.precision >= 0 && t.size() > spec.precision) t.truncate(spec.precision);
-    const qsizetype pad = spec.width - t.size();
-    if (pad > 0 && !spec.left) out += QString(pad, QLatin1Char(' '));
-    out += t;
-    if (pad > 0 && spec.left) out += QString(pad, QLatin1Char(' '));
+// Sign flag, zero padding and field width around a number's text.
+void appendNumber(QString& out, std::string body, const Spec& spec) {
+    if (body.front() != '-' && spec.plus) body.insert(body.begin(), '+');
+    const bool finite = std::isdigit(static_cast<unsigned char>(body.back())) != 0;
+    const int pad = spec.width - int(body.size());
+    if (pad > 0 && spec.zero && !spec.left && finite)
+        body.insert(body.front() == '-' || body.front() == '+' ? 1 : 0, std::size_t(pad), '0');
+    appendPadded(out, QString::fromLatin1(body.data(), qsizetype(body.size())), spec);
 }
 
-QString argText(const FormatArg& arg) {
+void appendText(QString& out, const FormatArg& arg, const Spec& spec) {
+    QString text;
     switch (arg.type()) {
     case FormatArg::Type::text:
-        return arg.text().toString();
+        text = arg.text().toString();
+        break;
     case FormatArg::Type::utf8:
-        return QString::fromUtf8(arg.utf8().data(), static_cast<qsizetype>(arg.utf8().size()));
+        text = QString::fromUtf8(arg.utf8().data(), qsizetype(arg.utf8().size()));
+        break;
     case FormatArg::Type::integer:
-        return QString::fromStdString(integerText(arg.integer(), -1));
+        text = QString::number(arg.integer());
+        break;
     case FormatArg::Type::floating:
-        return QString::fromStdString(fixedOrScientific(arg.floating(), 'g', -1));
+        text = QString::fromStdString(numberText(arg.floating(), 'g', -1));
+        break;
     }
-    return {};
+    if (spec.precision >= 0) text.truncate(spec.precision);
+    appendPadded(out, text, spec);
 }
 
-void appendConversion(QString& out, const Spec& spec, const FormatArg* arg) {
-    if (!arg) return;
+void appendConversion(QString& out, const Spec& spec, const FormatArg& arg) {
+    const bool number =
+        arg.type() == FormatArg::Type::integer || arg.type() == FormatArg::Type::floating;
+    const double v =
+        arg.type() == FormatArg::Type::floating ? arg.floating() : double(arg.integer());
     switch (spec.conversion) {
     case 'd':
     case 'i':
-    case 'u':
-        if (arg->type() == FormatArg::Type::integer) {
-            appendNumber(out, integerText(arg->integer(), spec.precision), spec, true);
-        } else if (arg->type() == FormatArg::Type::floating) {
-            const double v = arg->floating();
-            // 2^63 is exact in double; anything at or beyond it does not fit a long long.
-            if (std::isfinite(v) && std::fabs(v) < 9223372036854775808.0)
-                appendNumber(out, integerText(static_cast<long long>(v), spec.precision), spec,
-                             true);
-            else
-                appendNumber(out, fixedOrScientific(v, 'f', 0), spec, std::isfinite(v));
-        } else {
-            appendText(out, argText(*arg), spec);
-        }
+        if (arg.type() == FormatArg::Type::integer)
+            appendNumber(out, integerText(arg.integer()), spec);
+        // A float truncates like a C cast where it fits a long long (below 2^63, exact in double).
+        else if (number && std::fabs(v) < 9223372036854775808.0)
+            appendNumber(out, integerText((long long)v), spec);
+        else if (number)
+            appendNumber(out, numberText(v, 'f', 0), spec);
+        else
+            appendText(out, arg, spec);
         return;
     case 'f':
-    case 'F':
     case 'e':
-    case 'E':
     case 'g':
-    case 'G': {
-        double v = 0;
-        if (arg->type() == FormatArg::Type::floating)
-            v = arg->floating();
-        else if (arg->type() == FormatArg::Type::integer)
-            v = static_cast<double>(arg->integer());
-        else {
-            appendText(out, argText(*arg), spec);
-            return;
-        }
-        appendNumber(out, fixedOrScientific(v, spec.conversion, spec.precision), spec,
-                     std::isfinite(v));
+        if (number)
+            appendNumber(out, numberText(v, spec.conversion, spec.precision), spec);
+        else
+            appendText(out, arg, spec);
         return;
-    }
     case 's':
-        appendText(out, argText(*arg), spec);
+        appendText(out, arg, spec);
         return;
     default:
         return;
@@ -197,11 +136,9 @@ QString cFormatArgs(std::string_view pattern, std::initializer_list<FormatArg> a
                 spec.left = true;
             else if (f == '+')
                 spec.plus = true;
-            else if (f == ' ')
-                spec.space = true;
             else if (f == '0')
                 spec.zero = true;
-            else if (f != '#')
+            else if (f != '#' && f != ' ')
                 break;
         }
         while (i < n && pattern[i] >= '0' && pattern[i] <= '9' && spec.width < 10000)
@@ -217,8 +154,7 @@ QString cFormatArgs(std::string_view pattern, std::initializer_list<FormatArg> a
             ++i;
         if (i >= n) break;
         spec.conversion = pattern[i++];
-        const FormatArg* arg = next != args.end() ? next++ : nullptr;
-        appendConversion(out, spec, arg);
+        if (next != args.end()) appendConversion(out, spec, *next++);
     }
     return out;
 }

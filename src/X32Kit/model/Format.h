@@ -69,11 +69,11 @@ private:
 // whatever setlocale() or QLocale::setDefault() say. Fixed-point output rounds exactly as glibc's
 // printf does ("%.0f" of 0.5 is "0", of 2.5 is "2"), so a text reads the same as printf's would.
 //
-// The pattern is UTF-8: %[flags][width][.precision]conversion with flags '-', '+', ' ', '0',
-// conversions d/i (integer), f/F (fixed), e/E, g/G, s (text) and %%. Length modifiers (l, ll, h,
-// z) are accepted and ignored. A floating argument given to %d is truncated like a C cast when it
-// fits and printed as "%.0f" otherwise; an integer given to %f is converted; a missing argument
-// prints nothing. No input makes it fail.
+// The pattern is UTF-8: %[flags][width][.precision]conversion with flags '-', '+', '0',
+// conversions d/i (integer), f (fixed), e, g, s (text) and %%. Length modifiers (l, ll, h, z) and
+// the flags ' ' and '#' are accepted and ignored. A floating argument given to %d is truncated like
+// a C cast when it fits and printed as "%.0f" otherwise; an integer given to %f is converted; a
+// missing argument prints nothing. No input makes it fail.
 QString cFormatArgs(std::string_view pattern, std::initializer_list<FormatArg> args);
 
 template <class... Args>

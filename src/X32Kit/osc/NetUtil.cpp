@@ -49,6 +49,12 @@ std::optional<sockaddr_in> resolve(const QString& host, quint16 port) {
     return result;
 }
 
+std::optional<quint32> ipv4Number(const QString& dottedQuad) {
+    in_addr address{};
+    if (::inet_pton(AF_INET, dottedQuad.toLatin1().constData(), &address) != 1) return std::nullopt;
+    return ntohl(address.s_addr);
+}
+
 QString ipString(const sockaddr_in& address) {
     char text[INET_ADDRSTRLEN] = {};
     if (!::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text)) return {};

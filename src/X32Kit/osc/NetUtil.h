@@ -27,6 +27,10 @@ void setResolverForTesting(Resolver resolver);
 // "192.168.1.20" (the port is not shown); empty when the address cannot be converted.
 QString ipString(const sockaddr_in& address);
 
+// The address of a dotted quad ("192.168.1.20") as one number in host byte order, so that
+// addresses order as numbers; absent for any other text.
+std::optional<quint32> ipv4Number(const QString& dottedQuad);
+
 // The directed broadcast address (address | ~netmask) of every interface that is up, can
 // broadcast and is not a loopback, as dotted quads without repeats, in interface order.
 QStringList broadcastAddresses();

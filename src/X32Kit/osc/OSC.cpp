@@ -25,46 +25,14 @@ bool isAscii(const unsigned char* p, qsizetype n) {
     return true;
 }
 
-// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF): exactly what
-// QString::fromUtf8 decodes without replacement characters.
-bool isValidUtf8(const unsigned char* p, qsizetype n) {
-    qsizetype i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        auto cont = [&](qsizetype k) { return i + k < n && (p[i + k] & 0xC0) == 0x80; };
-        if (c >= 0xC2 && c <= 0xDF) {
-            if (!cont(1)) return false;
-            i += 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            if (i + 1 >= n) return false;
-            const unsigned char c1 = p[i + 1];
-            const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
-            const unsigned char hi = c == 0xED ? 0x9F : 0xBF;
-            if (c1 < lo || c1 > hi || !cont(2)) return false;
-            i += 3;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            if (i + 1 >= n) return false;
-            const unsigned char c1 = p[i + 1];
-            const unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
-            const unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
-            if (c1 < lo || c1 > hi || !cont(2) || !cont(3)) return false;
-            i += 4;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Text from the network is UTF-8 when it is valid UTF-8, and otherwise one Latin-1 character
 // per byte, so no byte is ever lost or replaced.
 QString textFromWire(const char* data, qsizetype n) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-    if (isAscii(bytes, n) || !isValidUtf8(bytes, n)) return QString::fromLatin1(data, n);
+    // Qt's check is strict (no overlong forms, no surrogates, nothing above U+10FFFF): valid
+    // text decodes without replacement characters.
+    if (isAscii(bytes, n) || !QByteArrayView(data, n).isValidUtf8())
+        return QString::fromLatin1(data, n);
     return QString::fromUtf8(data, n);
 }
 
@@ -217,25 +185,11 @@ const char* findZero(const char* p, const char* end) {
     return nullptr;
 }
 
-// A blob shares the received datagram's buffer: the console's meter frames arrive many times a
-// second per console, and a reference costs less than an allocation and a copy. A datagram that
-// does not own its bytes (raw data) is copied.
-QByteArray sharedSlice(const QByteArray* owner, const char* begin, qsizetype n) {
-    if (!owner || n == 0) return QByteArray(begin, n);
-    QByteArray::DataPointer d = const_cast<QByteArray*>(owner)->data_ptr(); // one more reference
-    if (!d.d_ptr()) return QByteArray(begin, n);
-    d.ptr = const_cast<char*>(begin);
-    d.size = n;
-    return QByteArray(std::move(d));
-}
-
 // A cursor over one message or bundle: alignment counts from the start of the slice.
 class Reader {
 public:
-    // `owner`, when given, holds `data` and lets blobs share it.
-    Reader(const char* data, const QByteArray* owner, qsizetype start, qsizetype end)
+    Reader(const char* data, qsizetype start, qsizetype end)
         : m_data(data)
-        , m_owner(owner)
         , m_start(start)
         , m_end(end)
         , m_pos(start) {}
@@ -272,7 +226,9 @@ public:
         const auto length = readUInt32();
         if (!length || *length > 0x7FFFFFFFu || qsizetype(*length) > remaining())
             return std::nullopt;
-        QByteArray blob = sharedSlice(m_owner, m_data + m_pos, qsizetype(*length));
+        // A copy of its own: Qt 6.4 offers no public way to share a part of the datagram's buffer
+        // (sliced() copies too), and a raw view would outlive the datagram.
+        QByteArray blob(m_data + m_pos, qsizetype(*length));
         m_pos = std::min(m_start + padded(m_pos - m_start + qsizetype(*length)), m_end);
         return blob;
     }
@@ -285,7 +241,6 @@ public:
 
 private:
     const char* m_data;
-    const QByteArray* m_owner;
     qsizetype m_start;
     qsizetype m_end;
     qsizetype m_pos;
@@ -382,10 +337,9 @@ qsizetype countElements(Reader reader) {
 // Decodes the slice [start, end) of `data` into `into` (a std::vector or an OSCMessageList); depth
 // 0 is the datagram itself.
 template <typename List>
-void decodeSlice(const char* data, const QByteArray* owner, qsizetype start, qsizetype end,
-                 List& into, int depth) {
+void decodeSlice(const char* data, qsizetype start, qsizetype end, List& into, int depth) {
     if (depth > maxBundleDepth || start >= end) return;
-    Reader reader(data, owner, start, end);
+    Reader reader(data, start, end);
     const auto first = reader.readStringBytes();
 
     if (data[start] == '#') {
@@ -402,7 +356,7 @@ void decodeSlice(const char* data, const QByteArray* owner, qsizetype start, qsi
             const auto length = std::int32_t(*size);
             if (length <= 0 || length > reader.remaining()) return;
             const qsizetype contentStart = reader.position();
-            decodeSlice(data, owner, contentStart, contentStart + length, into, depth + 1);
+            decodeSlice(data, contentStart, contentStart + length, into, depth + 1);
             reader.skip(length);
         }
     }
@@ -526,15 +480,15 @@ QByteArray OSCMessage::encoded() const {
 }
 
 // A QByteArray is already one contiguous copy of the datagram: bundles are read in place by
-// slicing, and blobs keep a reference to it rather than a copy.
+// slicing.
 OSCMessageList OSCMessage::decode(const QByteArray& datagram) {
     OSCMessageList messages;
-    decodeSlice(datagram.constData(), &datagram, 0, datagram.size(), messages, 0);
+    decodeSlice(datagram.constData(), 0, datagram.size(), messages, 0);
     return messages;
 }
 
 void OSCMessage::decode(const QByteArray& datagram, std::vector<OSCMessage>& into) {
-    decodeSlice(datagram.constData(), &datagram, 0, datagram.size(), into, 0);
+    decodeSlice(datagram.constData(), 0, datagram.size(), into, 0);
 }
 
 QString OSCMessage::description() const {

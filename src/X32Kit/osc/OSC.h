@@ -79,8 +79,7 @@ struct OSCMessage {
     QByteArray encoded() const;
 
     // Every message in one received datagram, in datagram order, bundles (nested up to 7 deep)
-    // flattened. Never fails: what cannot be read is left out. Blobs share the datagram's
-    // buffer (copy-on-write), so the datagram is not copied.
+    // flattened. Never fails: what cannot be read is left out. Blobs are copies of their bytes.
     static OSCMessageList decode(const QByteArray& datagram);
     // The same, appended to `into`, so a receive loop can reuse one list.
     static void decode(const QByteArray& datagram, std::vector<OSCMessage>& into);

@@ -116,13 +116,4 @@ void onMain(QPointer<T> owner, F&& fn) {
         Qt::QueuedConnection);
 }
 
-// Runs fn on the main thread `seconds` from now, unless the owner is gone by then.
-template <class T, class F>
-void onMainAfter(QPointer<T> owner, double seconds, F&& fn) {
-    const int ms = seconds <= 0 ? 0 : int(seconds * 1000.0 + 0.5);
-    onMain(owner, [owner, ms, fn = std::forward<F>(fn)]() mutable {
-        QTimer::singleShot(ms, Qt::PreciseTimer, owner.data(), std::move(fn));
-    });
-}
-
 } // namespace x32

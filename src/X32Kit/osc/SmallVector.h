@@ -16,6 +16,11 @@ namespace x32 {
 // A vector that keeps its first N elements inside itself and moves to the heap only beyond them.
 // The decoder builds short lists many thousand times a second; in place they cost no allocation.
 // The interface is the part of std::vector's that the code uses, so it stands in for one.
+//
+// Why not QVarLengthArray: Qt 6.4's default-constructs elements when it grows (reserve included),
+// and an OSCArgument has no empty state to construct; its size is signed where the code counts
+// with std::size_t, and it takes no std::vector, which callers hand in as argument lists. The
+// decoder's speed against liblo (bench/OSCBench) gives no reason to pay for those changes.
 template <typename T, std::size_t N>
 class SmallVector {
     static_assert(N > 0);

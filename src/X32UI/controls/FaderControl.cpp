@@ -18,6 +18,9 @@ constexpr qreal tickEnd = 22;
 constexpr qreal unityTickEnd = 25;
 constexpr qreal labelX = 7;
 constexpr qreal labelSize = 8;
+// Device rows Qt fills on the painting thread (see the track).
+constexpr int fillBandDeviceRows = 64;
+constexpr qreal trackRadius = 2;
 } // namespace
 
 const std::array<FaderControl::Mark, 11>& FaderControl::marks() {
@@ -82,7 +85,34 @@ void FaderControl::Geometry::paint(QPainter& painter, float value,
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::grey(0, 0.75));
-    painter.drawRoundedRect(trackRect(), 2, 2);
+    // Qt hands a translucent fill taller than about 100 px to its thread pool, one task per 64
+    // rows, and a mixer screen paints dozens of tracks at once: the hand-offs cost more than the
+    // fills. The rounded ends are drawn clipped to their rows and the straight part between them
+    // in bands of whole rows, which draws the same track on this thread.
+    const QRectF track = trackRect();
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int trackBand = std::max(1, int(fillBandDeviceRows / dpr));
+    const int endRows = int(std::ceil(trackRadius));
+    const int top = int(std::floor(track.top())) + endRows;
+    const int bottom = int(std::ceil(track.bottom())) - endRows;
+    const QRect columns(int(std::floor(track.left())) - 1, 0, int(std::ceil(track.width())) + 2, 0);
+    auto drawRows = [&](int from, int to) {
+        painter.save();
+        painter.setClipRect(QRect(columns.left(), from, columns.width(), to - from),
+                            Qt::IntersectClip);
+        painter.drawRoundedRect(track, trackRadius, trackRadius);
+        painter.restore();
+    };
+    if (bottom - top < trackBand) {
+        drawRows(top - endRows, bottom + endRows);
+    } else {
+        drawRows(top - endRows, top);
+        drawRows(bottom, bottom + endRows);
+        for (int y = top; y < bottom; y += trackBand)
+            painter.fillRect(
+                QRectF(track.left(), y, track.width(), std::min(trackBand, bottom - y)),
+                painter.brush());
+    }
     painter.restore();
     // Whole pixels keep the cap's grip lines crisp at 1x.
     QRectF cap = capRect(value);

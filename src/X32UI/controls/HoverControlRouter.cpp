@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QStyleHints>
 #include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace x32::ui {
 
@@ -70,6 +72,9 @@ bool HoverControlRouter::eventFilter(QObject* watched, QEvent* event) {
         return scroll(*static_cast<QWheelEvent*>(event), window);
     case QEvent::KeyPress:
         return key(*static_cast<QKeyEvent*>(event), window);
+    case QEvent::KeyRelease:
+        keyReleased(*static_cast<QKeyEvent*>(event));
+        return false;
     default:
         return false;
     }
@@ -140,19 +145,38 @@ bool HoverControlRouter::scroll(const QWheelEvent& e, const QWindow* window) {
     return true;
 }
 
+void HoverControlRouter::keyReleased(const QKeyEvent& e) {
+    if (e.key() == Qt::Key_Space) m_spaceReleasedAt = e.timestamp();
+}
+
+bool HoverControlRouter::isSpaceRepeat(const QKeyEvent& press) {
+    const std::optional<quint64> releasedAt = std::exchange(m_spaceReleasedAt, std::nullopt);
+    if (press.isAutoRepeat()) return true;
+    if (!releasedAt) return false;
+    // X11 repeats a held key as a release and a press with the same timestamp. Qt flags the pair
+    // as a repeat only when the press is already queued when it handles the release, so on a busy
+    // machine the pair arrives as a real release and a new press: the timestamps tell it apart. A
+    // press within one repeat interval of a release is no human's second tap either.
+    const int rate = QGuiApplication::styleHints()->keyboardAutoRepeatRate();
+    const quint64 interval = quint64(1000 / std::max(rate, 1));
+    return press.timestamp() >= *releasedAt && press.timestamp() - *releasedAt <= interval;
+}
+
 // keyCode 49 → Qt::Key_Space; Command, Control, Option, Shift → Qt's Control, Meta, Alt, Shift
 // modifiers (Qt swaps Command and Control on macOS, so testing all four covers both);
-// isARepeat → isAutoRepeat().
+// isARepeat → isAutoRepeat(), or a press that follows its release as a repeat does.
 bool HoverControlRouter::key(const QKeyEvent& e, const QWindow* window) {
     constexpr Qt::KeyboardModifiers blocking =
         Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    if (e.key() != Qt::Key_Space || (e.modifiers() & blocking)) return false;
+    if (e.key() != Qt::Key_Space) return false;
+    const bool repeat = isSpaceRepeat(e);
+    if (e.modifiers() & blocking) return false;
     // The window's own focus widget: the window need not be the active one.
     if (editsText(qobject_cast<const QWidget*>(window->focusObject()))) return false;
     if (!m_target || m_target->window != window) return false;
     // Held down, the space bar toggles once: repeats are swallowed without acting.
     const auto toggleMute = m_target->toggleMute;
-    if (!e.isAutoRepeat() && toggleMute) toggleMute();
+    if (!repeat && toggleMute) toggleMute();
     return true;
 }
 

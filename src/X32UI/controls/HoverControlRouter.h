@@ -75,6 +75,9 @@ private:
     // Each returns true when it acted on the event: the event is consumed.
     bool scroll(const QWheelEvent& e, const QWindow* window);
     bool key(const QKeyEvent& e, const QWindow* window);
+    void keyReleased(const QKeyEvent& e);
+    // Whether a space press is the held key repeating; forgets the release it followed.
+    bool isSpaceRepeat(const QKeyEvent& press);
     void clear();
 
     std::optional<HoverID> m_hoveredID;
@@ -83,6 +86,8 @@ private:
     // The axis the current trackpad gesture locked to, and the control it captured when it began.
     std::optional<Axis> m_gestureAxis;
     std::optional<Target> m_gestureTarget;
+    // The timestamp of the last space release that no press has followed yet.
+    std::optional<quint64> m_spaceReleasedAt;
 };
 
 } // namespace x32::ui

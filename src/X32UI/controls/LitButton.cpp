@@ -16,6 +16,7 @@ constexpr qreal fontSize = 11;
 // A glow of radius 4 as Core Animation counts it (a Gaussian of sigma 2, spreading about 4 px)
 // takes twice that radius in Qt's blur.
 constexpr qreal glowRadius = 8;
+constexpr qreal disabledOpacity = 0.45;
 } // namespace
 
 LitButton::LitButton(QWidget* parent)
@@ -99,6 +100,8 @@ void LitButton::updateGlow() {
 void LitButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // A disabled button (an offline console's mute groups, a party that has to wait) shows it.
+    if (!isEnabled()) p.setOpacity(disabledOpacity);
     const QRectF r = rect();
     p.setPen(Qt::NoPen);
     p.setBrush(m_isOn ? m_color : Theme::buttonOff());

@@ -67,8 +67,10 @@ QString ParamSlider::toolTipText(const ProcParam& param) {
     return param.label +
            QStringLiteral(": drag to change, hold \u2325 for fine control, double-click to reset");
 #else
+    // Many X11 window managers take an Alt-drag to move the window; Shift gives the same fine
+    // control.
     return param.label +
-           QStringLiteral(": drag to change, hold Alt for fine control, double-click to reset");
+           QStringLiteral(": drag to change, hold Shift for fine control, double-click to reset");
 #endif
 }
 

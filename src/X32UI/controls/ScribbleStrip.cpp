@@ -69,14 +69,27 @@ void ScribbleStrip::updateToolTip() {
 }
 
 QFont ScribbleStrip::fittedFont(qreal width) const {
-    QFont font = Theme::font(fontSize, QFont::DemiBold, this);
-    const qreal natural = QFontMetricsF(font).horizontalAdvance(m_name);
     const qreal available = std::max<qreal>(0, width - 2 * padding);
-    if (natural > available && natural > 0) {
-        const qreal scale = std::max(minimumScale, available / natural);
-        font.setPointSizeF(font.pointSizeF() * scale);
+    const qreal smallest = fontSize * minimumScale;
+    qreal pixels = fontSize;
+    QFont font = Theme::font(pixels, QFont::DemiBold, this);
+    qreal drawn = QFontMetricsF(font, this).horizontalAdvance(m_name);
+    // Glyph advances are rounded at the size the text is drawn in, so a linearly scaled width is
+    // only a first guess: each try measures the font that will draw, and shrinks further while the
+    // text still does not fit.
+    for (int tries = 0; drawn > available && pixels > smallest && tries < 24; ++tries) {
+        const qreal guess = drawn > 0 ? pixels * available / drawn : smallest;
+        pixels = std::max(smallest, std::min(guess, pixels - 0.25));
+        font = Theme::font(pixels, QFont::DemiBold, this);
+        drawn = QFontMetricsF(font, this).horizontalAdvance(m_name);
     }
     return font;
+}
+
+QString ScribbleStrip::drawnText(qreal width) const {
+    const qreal available = std::max<qreal>(0, width - 2 * padding);
+    // Below 35 % the name no longer shrinks: it is cut off on its single line.
+    return QFontMetricsF(fittedFont(width), this).elidedText(m_name, Qt::ElideRight, available);
 }
 
 QSize ScribbleStrip::sizeHint() const {
@@ -99,11 +112,9 @@ void ScribbleStrip::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
 
     const QRectF textRect = r.adjusted(padding, 0, -padding, 0);
-    const QFont font = fittedFont(r.width());
-    p.setFont(font);
+    p.setFont(fittedFont(r.width()));
     p.setPen(colours.letters);
-    // Below 35 % the name no longer shrinks: it is cut off on its single line.
-    const QString text = QFontMetricsF(font).elidedText(m_name, Qt::ElideRight, textRect.width());
+    const QString text = drawnText(r.width());
     p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, text);
 }
 

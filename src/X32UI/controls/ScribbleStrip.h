@@ -38,8 +38,12 @@ public:
     const std::optional<QString>& hint() const { return m_hint; }
     void setHint(std::optional<QString> hint);
 
-    // The font the name is drawn in at the given width: shrunk to fit down to 35 %.
+    // The font the name is drawn in at the given width: shrunk until the name fits as drawn, down
+    // to 35 %.
     QFont fittedFont(qreal width) const;
+    // The text drawn at the given width: the whole name, or the name cut off with an ellipsis
+    // when it does not fit even at 35 %.
+    QString drawnText(qreal width) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

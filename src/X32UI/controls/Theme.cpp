@@ -90,6 +90,11 @@ const QColor& secondaryText() {
     return c;
 }
 
+const QColor& regularMaterial() {
+    static const QColor c = grey(0.17, 0.96);
+    return c;
+}
+
 const QColor& statusColor(const ConnectionState& state) {
     switch (state.kind()) {
     case ConnectionState::Kind::disconnected:

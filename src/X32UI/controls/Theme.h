@@ -33,6 +33,9 @@ const QColor& red();
 const QColor& blue();
 // Secondary text (captions, notes, subtitles) on the dark background.
 const QColor& secondaryText();
+// The platform's regular material in the dark appearance: the fill of floating panels (popovers,
+// the offline card) over the mixer.
+const QColor& regularMaterial();
 // A console's connection state as a colour, the same in the sidebar, the header and the offline
 // card: disconnected grey, connecting yellow, connected green, no response orange, failed red.
 const QColor& statusColor(const ConnectionState& state);

@@ -29,41 +29,6 @@ const QString kPort = QStringLiteral("port");
 const QString kLinked = QStringLiteral("linked");
 const QString kAutoConnect = QStringLiteral("autoConnect");
 
-void appendJsonString(QString& out, const QString& text) {
-    out += u'"';
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'"':
-            out += QStringLiteral("\\\"");
-            break;
-        case u'\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case u'\n':
-            out += QStringLiteral("\\n");
-            break;
-        case u'\r':
-            out += QStringLiteral("\\r");
-            break;
-        case u'\t':
-            out += QStringLiteral("\\t");
-            break;
-        case u'\b':
-            out += QStringLiteral("\\b");
-            break;
-        case u'\f':
-            out += QStringLiteral("\\f");
-            break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
-        }
-    }
-    out += u'"';
-}
-
 // Only the standard 36-character form counts as an id; QUuid alone would also take braces.
 std::optional<QUuid> uuidFromText(const QString& text) {
     static const QRegularExpression form(QStringLiteral(
@@ -141,24 +106,20 @@ void AppModel::setShowAddSheet(bool show) {
 
 // MARK: the saved list
 
+// A JSON reader takes the keys in any order; lists written with the keys in the record's order
+// read the same.
 QByteArray AppModel::encode(const std::vector<Saved>& records) {
-    QString text = QStringLiteral("[");
-    for (const Saved& record : records) {
-        if (text.size() > 1) text += u',';
-        text += QStringLiteral("{\"id\":");
-        appendJsonString(text, record.id.toString(QUuid::WithoutBraces).toUpper());
-        text += QStringLiteral(",\"name\":");
-        appendJsonString(text, record.name);
-        text += QStringLiteral(",\"host\":");
-        appendJsonString(text, record.host);
-        text += QStringLiteral(",\"port\":") + QString::number(record.port);
-        text += QStringLiteral(",\"linked\":") + QLatin1String(record.linked ? "true" : "false");
-        text += QStringLiteral(",\"autoConnect\":") +
-                QLatin1String(record.autoConnect ? "true" : "false");
-        text += u'}';
-    }
-    text += u']';
-    return text.toUtf8();
+    QJsonArray list;
+    for (const Saved& record : records)
+        list.append(QJsonObject{
+            {kId, record.id.toString(QUuid::WithoutBraces).toUpper()},
+            {kName, record.name},
+            {kHost, record.host},
+            {kPort, int(record.port)},
+            {kLinked, record.linked},
+            {kAutoConnect, record.autoConnect},
+        });
+    return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
 
 std::optional<std::vector<AppModel::Saved>> AppModel::decode(const QByteArray& bytes) {

@@ -5,8 +5,13 @@
 namespace x32::ui {
 
 ConsoleViewState::ConsoleViewState(Clock clock, QObject* parent)
-    : QObject(parent)
-    , m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })) {}
+    : QObject(parent) {
+    setClock(std::move(clock));
+}
+
+void ConsoleViewState::setClock(Clock clock) {
+    m_clock = clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); });
+}
 
 void ConsoleViewState::setMixTarget(int target) {
     if (target == m_mixTarget) return;

@@ -24,6 +24,8 @@ public:
 
     // `clock` is the time the spy pause is measured against; tests pass their own.
     explicit ConsoleViewState(Clock clock = {}, QObject* parent = nullptr);
+    // Replaces the clock of a state the screen made itself (tests).
+    void setClock(Clock clock);
 
     MixerLayer section() const { return m_section; }
     // 0 = Main LR on the faders; 1…16 = the sends to that bus.

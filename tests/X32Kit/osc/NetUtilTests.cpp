@@ -76,6 +76,29 @@ TEST(NetUtil, IpStringShowsTheAddressOnly) {
     EXPECT_EQ(NetUtil::ipString(address), QStringLiteral("10.255.0.7"));
 }
 
+TEST(NetUtil, Ipv4NumberOrdersAddressesAsNumbers) {
+    const struct {
+        const char* text;
+        std::optional<quint32> number;
+    } rows[] = {
+        {"127.0.0.9", 0x7F000009u},
+        {"127.0.0.10", 0x7F00000Au},
+        {"10.0.0.1", 0x0A000001u},
+        {"255.255.255.255", ~0u},
+        {"0.0.0.0", 0u},
+        {"192.168.1.256", {}},
+        {"192.168.1", {}},
+        {"::1", {}},
+        {"host.local", {}},
+        {"", {}},
+        {" 10.0.0.1", {}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(NetUtil::ipv4Number(QString::fromLatin1(row.text)), row.number) << row.text;
+    EXPECT_LT(*NetUtil::ipv4Number(QStringLiteral("127.0.0.9")),
+              *NetUtil::ipv4Number(QStringLiteral("127.0.0.100")));
+}
+
 TEST(NetUtil, DescribeGivesTheSystemText) {
     EXPECT_EQ(NetUtil::describe(EBADF), QString::fromLocal8Bit(std::strerror(EBADF)));
 }

@@ -147,15 +147,6 @@ TEST(SerialQueue, MainThreadHopsSkipAReleasedOwner) {
     EXPECT_EQ(ran, 1);
     EXPECT_TRUE(onMainThread);
 
-    std::atomic<int> late{0};
-    onMainAfter(weakAlive, 0.02, [&] { ++late; });
-    auto* gone = new QObject;
-    onMainAfter(QPointer<QObject>(gone), 0.01, [&] { late += 100; });
-    test::spin(1);
-    delete gone;
-    ASSERT_TRUE(waitUntil([&] { return late >= 1; }));
-    spin(20);
-    EXPECT_EQ(late, 1);
     delete alive;
 }
 

@@ -4,8 +4,10 @@
 #include "X32UI/controls/PanControl.h"
 #include "X32UI/controls/Theme.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -399,5 +401,50 @@ TEST(HoverControlRouterDelta, AltWheelTurnedSidewaysByX11IsTakenBack) {
         const QWheelEvent e(QPointF(5, 5), QPointF(5, 5), r.pixelDelta, r.angleDelta, Qt::NoButton,
                             r.modifiers, Qt::NoScrollPhase, false);
         EXPECT_EQ(HoverControlRouter::wheelDelta(e, r.altTurnsSideways), r.want) << r.name;
+    }
+}
+
+// Under load, X11's repeat of a held space bar reaches Qt as a real release and a new press with
+// the same timestamp. Those, and a press within one repeat interval of a release, are the held key
+// repeating; a press after a longer pause is a second tap.
+TEST_F(HoverControlRouterTest, SpaceRepeatsAreToldApartByTheirTimestamps) {
+    const quint64 interval =
+        quint64(1000 / QGuiApplication::styleHints()->keyboardAutoRepeatRate());
+    struct Key {
+        bool press;
+        quint64 time;
+        bool autoRepeat = false;
+    };
+    const struct {
+        const char* name;
+        std::vector<Key> keys;
+        int mutes;
+    } rows[] = {
+        {"held, repeats flagged by Qt",
+         {{true, 1000}, {false, 1660, true}, {true, 1660, true}, {false, 1700}},
+         1},
+        {"held, repeats arriving as release and press of one timestamp",
+         {{true, 1000}, {false, 1660}, {true, 1660}, {false, 1700}, {true, 1700}, {false, 1900}},
+         1},
+        {"a press within one repeat interval of the release",
+         {{true, 1000}, {false, 1200}, {true, 1200 + interval}, {false, 1400}},
+         1},
+        {"two taps", {{true, 1000}, {false, 1100}, {true, 1250}, {false, 1350}}, 2},
+        {"a tap after a held key",
+         {{true, 1000}, {false, 1660}, {true, 1660}, {false, 1900}, {true, 2300}, {false, 2400}},
+         2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        mutes = 0;
+        mixer.setFocus();
+        hover(Over::fader);
+        for (const Key& k : row.keys) {
+            QKeyEvent e(k.press ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Space,
+                        Qt::NoModifier, QStringLiteral(" "), k.autoRepeat);
+            e.setTimestamp(k.time);
+            QCoreApplication::sendEvent(mixer.windowHandle(), &e);
+        }
+        EXPECT_EQ(mutes, row.mutes);
     }
 }

@@ -118,6 +118,11 @@ TEST(ParamSlider, DoubleClickResetsAndToolTip) {
     EXPECT_TRUE(slider.toolTip().startsWith(QStringLiteral("Trim: drag to change, hold ")));
     EXPECT_TRUE(
         slider.toolTip().endsWith(QStringLiteral(" for fine control, double-click to reset")));
+#ifndef Q_OS_MACOS
+    EXPECT_EQ(slider.toolTip(),
+              QStringLiteral("Trim: drag to change, hold Shift for fine control, double-click to "
+                             "reset"));
+#endif
 }
 
 TEST(ParamSlider, Rendering) {

@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -37,6 +40,11 @@ QByteArray record(const QString& id, const QString& name, const QString& host, i
                .arg(id, name, host, QString::number(port), linked ? u"true"_s : u"false"_s,
                     autoConnect ? u"true"_s : u"false"_s)
                .toUtf8();
+}
+
+// The stored list as JSON: the order of keys inside a record is no part of its content.
+QJsonDocument json(const QByteArray& bytes) {
+    return QJsonDocument::fromJson(bytes);
 }
 
 QByteArray list(const std::vector<QByteArray>& records) {
@@ -203,7 +211,7 @@ TEST_F(AppModelTest, LoadsTheListSelectsTheFirstAndConnectsTheAutoConnectOnes) {
     EXPECT_EQ(stored().toByteArray(), bytes);
 }
 
-// Compact JSON with the keys in a fixed order and the id in upper case; names are escaped.
+// Compact JSON with the id in upper case; names are escaped.
 TEST_F(AppModelTest, AddingSavesTheListAtOnce) {
     QUuid first, second;
     {
@@ -221,12 +229,15 @@ TEST_F(AppModelTest, AddingSavesTheListAtOnce) {
         EXPECT_EQ(selection.size(), 2);
         first = byHost.id();
         second = named.id();
-        EXPECT_EQ(
-            stored().toByteArray(),
-            list({record(first.toString(QUuid::WithoutBraces).toUpper(), u"127.0.0.9"_s,
-                         u"127.0.0.9"_s, 10023, false, false),
-                  record(second.toString(QUuid::WithoutBraces).toUpper(),
-                         u"Stage \\\"B\\\" \\\\ Ü\\n"_s, u"127.0.0.10"_s, 10024, false, false)}));
+        const QByteArray saved = stored().toByteArray();
+        ASSERT_TRUE(json(saved).isArray());
+        EXPECT_EQ(saved, json(saved).toJson(QJsonDocument::Compact)); // compact
+        EXPECT_EQ(json(saved),
+                  json(list({record(first.toString(QUuid::WithoutBraces).toUpper(), u"127.0.0.9"_s,
+                                    u"127.0.0.9"_s, 10023, false, false),
+                             record(second.toString(QUuid::WithoutBraces).toUpper(),
+                                    u"Stage \\\"B\\\" \\\\ Ü\\n"_s, u"127.0.0.10"_s, 10024, false,
+                                    false)})));
     }
     AppModel reloaded(true);
     ASSERT_EQ(reloaded.consoles().size(), 2);
@@ -276,8 +287,8 @@ TEST_F(AppModelTest, EditsAreSavedOnce300MsAfterTheLastOfABurst) {
     b.setIsLinked(true);
     ASSERT_TRUE(waitUntil([&] { return saves.size() == 2; }));
     ASSERT_TRUE(waitUntil([&] { return saves.size() == 3; }));
-    EXPECT_TRUE(stored().toByteArray().contains("\"name\":\"B\",\"host\":\"127.0.0.1\","
-                                                "\"port\":10024,\"linked\":true"));
+    EXPECT_EQ(json(stored().toByteArray()).array().at(1).toObject(),
+              json(record(kId2, u"B"_s, u"127.0.0.1"_s, 10024, true, false)).object());
     spin(AppModel::saveDelayMs + 100);
     EXPECT_EQ(saves.size(), 3);
 

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QBasicTimer>
+#include <QColor>
+#include <QWidget>
+
+namespace x32::ui {
+
+// A small indeterminate progress spinner: an arc that turns while the widget is on screen. The
+// timer stops whenever it is hidden, so a spinner left in a closed view costs nothing.
+class ProgressSpinner : public QWidget {
+public:
+    explicit ProgressSpinner(int diameter, QWidget* parent = nullptr);
+
+    // Degrees of the arc's start, for a frame that is drawn at a known angle.
+    int angle() const { return m_angle; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void timerEvent(QTimerEvent* event) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+
+private:
+    QBasicTimer m_timer;
+    int m_angle = 90;
+};
+
+} // namespace x32::ui

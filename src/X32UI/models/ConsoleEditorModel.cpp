@@ -1,0 +1,88 @@
+#include "X32UI/models/ConsoleEditorModel.h"
+
+#include "X32Kit/console/X32Console.h"
+#include "X32Kit/osc/NetUtil.h"
+#include "X32UI/models/AppModel.h"
+
+namespace x32::ui {
+
+namespace {
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
+
+QString trimBlanks(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+} // namespace
+
+ConsoleEditorModel::ConsoleEditorModel(X32Console* console)
+    : portText(QString::number(defaultPortValue))
+    , m_console(console)
+    , m_editing(console != nullptr) {
+    if (!console) return;
+    name = console->displayName();
+    address = console->host();
+    portText = QString::number(console->port());
+}
+
+std::optional<quint16> ConsoleEditorModel::parsePortField(const QString& portText) {
+    QString text = trimBlanks(portText);
+    if (text.startsWith(u'+')) text.remove(0, 1);
+    if (text.isEmpty()) return std::nullopt;
+    quint32 value = 0;
+    for (const QChar c : std::as_const(text)) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        value = value * 10 + quint32(c.unicode() - u'0');
+        if (value > 65535) return std::nullopt;
+    }
+    return quint16(value);
+}
+
+std::optional<ConsoleEndpoint> ConsoleEditorModel::parse(const QString& address,
+                                                         const QString& portText) {
+    const auto [host, addressPort] = NetUtil::splitHostPort(address);
+    if (host.isEmpty()) return std::nullopt;
+    const std::optional<quint16> port = addressPort ? addressPort : parsePortField(portText);
+    if (!port || *port == 0) return std::nullopt;
+    return ConsoleEndpoint{host, *port};
+}
+
+std::optional<ConsoleEndpoint> ConsoleEditorModel::parsed() const {
+    return parse(address, portText);
+}
+
+QString ConsoleEditorModel::displayName(const QString& name, const QString& host) {
+    const QString trimmed = trimBlanks(name);
+    return trimmed.isEmpty() ? host : trimmed;
+}
+
+bool ConsoleEditorModel::commit(AppModel& model) {
+    const std::optional<ConsoleEndpoint> endpoint = parsed();
+    if (!endpoint) return false;
+    const QString shownName = displayName(name, endpoint->host);
+    if (!m_editing) {
+        model.addConsole(shownName, endpoint->host, endpoint->port, true);
+        return true;
+    }
+    X32Console* console = m_console.data();
+    // The console went away while the sheet was open: there is nothing left to edit.
+    if (!console) return false;
+    const bool endpointChanged =
+        console->host() != endpoint->host || console->port() != endpoint->port;
+    console->setDisplayName(shownName);
+    console->setHost(endpoint->host);
+    console->setPort(endpoint->port);
+    if (endpointChanged && console->state().kind() != ConnectionState::Kind::disconnected)
+        console->connect();
+    model.save();
+    return true;
+}
+
+} // namespace x32::ui

@@ -1,0 +1,62 @@
+// The store of one mixer screen's EQ assistants, against the console simulator.
+#include "X32UI/models/EQAssistantStore.h"
+
+#include "X32Kit/console/ConsoleRig.h"
+#include "X32UI/models/EQAssistant.h"
+
+#include <gtest/gtest.h>
+
+using namespace x32;
+using namespace x32::ui;
+using x32::test::waitUntil;
+using Rig = x32::test::ConsoleRig;
+using Kind = EQAssistant::Phase::Kind;
+
+namespace {
+
+const QString kSelidx = QStringLiteral("/-stat/selidx");
+
+OSCArgument i32(int v) {
+    return OSCArgument(std::int32_t(v));
+}
+
+} // namespace
+
+TEST(EQAssistantStore, OneAssistantPerStripMadeOnFirstUse) {
+    Rig r;
+    r.ch(1).setName(QStringLiteral("Kick"));
+    EQAssistantStore store;
+    EXPECT_EQ(store.existing(r.ch(1).id()), nullptr);
+    EQAssistant& kick = store.assistant(r.ch(1), *r.console);
+    kick.startingPoint();
+    EXPECT_EQ(&store.assistant(r.ch(1), *r.console), &kick);
+    EXPECT_EQ(store.existing(r.ch(1).id()), &kick);
+    EXPECT_EQ(store.assistant(r.ch(1), *r.console).phase().kind(), Kind::suggestion);
+    EXPECT_NE(&store.assistant(r.ch(2), *r.console), &kick);
+    EXPECT_NE(&store.assistant(*r.console->auxIns()[0], *r.console), &kick);
+    EXPECT_EQ(store.count(), 3);
+
+    // Another console's screen has a store of its own.
+    EQAssistantStore other;
+    EXPECT_NE(&other.assistant(r.ch(1), *r.console), &kick);
+}
+
+// The console has one analyser: listening on a second strip stops the first strip's listening
+// and the first selection is what comes back at the end.
+TEST(EQAssistantStore, ASecondListeningStopsTheFirst) {
+    Rig r;
+    ASSERT_TRUE(r.sim.setValue(kSelidx, i32(9)));
+    r.connectAndSync();
+    EQAssistantStore store;
+    EQAssistant& kick = store.assistant(r.ch(1), *r.console);
+    EQAssistant& snare = store.assistant(r.ch(2), *r.console);
+    kick.listen();
+    ASSERT_TRUE(waitUntil([&] { return r.sim.value(kSelidx) == i32(0); }));
+    snare.listen();
+    EXPECT_EQ(kick.phase(), EQAssistant::Phase::idle());
+    EXPECT_EQ(snare.phase().kind(), Kind::listening);
+    ASSERT_TRUE(waitUntil([&] { return r.sim.value(kSelidx) == i32(1); }));
+    EXPECT_EQ(r.writesOf(kSelidx, i32(9)), 0) << "the analyser went straight to the next strip";
+    snare.cancelListening();
+    ASSERT_TRUE(waitUntil([&] { return r.sim.value(kSelidx) == i32(9); }));
+}

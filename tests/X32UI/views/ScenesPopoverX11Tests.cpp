@@ -1,0 +1,117 @@
+// The scenes popover on a real X server: xdotool clicks through the XTEST extension, so what is
+// tested is how the server and Qt's X11 platform close a popup on an outside click and hand that
+// click on, which synthesized events never show.
+#include "X32Kit/console/ConsoleRig.h"
+#include "X32Kit/console/X32Console.h"
+#include "X32UI/models/ConsoleViewState.h"
+#include "X32UI/views/ConsoleControlBar.h"
+#include "X32UI/views/ScenesPopover.h"
+#include "X32UI/views/ViewTestSupport.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace x32;
+using namespace x32::ui;
+using namespace Qt::Literals::StringLiterals;
+using x32::test::ConsoleRig;
+using x32::test::Host;
+using x32::test::spin;
+using x32::test::waitUntil;
+
+namespace {
+
+class ScenesOnXServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X server (tests/support/on-x-server.sh)";
+        xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
+        if (xdotool.isEmpty()) GTEST_SKIP() << "xdotool is not installed";
+        rig.connectAndSync();
+        bar = new ConsoleControlBar(*rig.console, state, nullptr, {});
+        host.add(bar);
+        host.window.resize(1100, 120);
+        host.window.move(20, 20);
+        host.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.window));
+    }
+
+    // A real click at the centre of `widget` (or at `offset` inside it).
+    void click(QWidget* widget, std::optional<QPoint> offset = std::nullopt) {
+        const QPoint p = widget->mapToGlobal(offset.value_or(widget->rect().center()));
+        ASSERT_EQ(QProcess::execute(xdotool, {u"mousemove"_s, QString::number(p.x()),
+                                              QString::number(p.y()), u"click"_s, u"1"_s}),
+                  0);
+    }
+    ScenesPopover* popover() const { return bar->scenesPopover(); }
+    QWidget* row(const QString& number) const {
+        return popover()->findChild<QWidget*>(u"scene"_s + number);
+    }
+
+    QString xdotool;
+    ConsoleRig rig;
+    ConsoleViewState state;
+    Host host;
+    ConsoleControlBar* bar = nullptr;
+};
+
+} // namespace
+
+TEST_F(ScenesOnXServer, TheButtonTogglesAndAnOutsideClickCloses) {
+    click(bar->scenesButton());
+    ASSERT_TRUE(waitUntil([&] { return popover()->isVisible(); }, 5000));
+    EXPECT_TRUE(state.showScenes());
+
+    // The click on its own button closes it, and is not handed on to open it again.
+    click(bar->scenesButton());
+    ASSERT_TRUE(waitUntil([&] { return !popover()->isVisible(); }, 5000));
+    spin(500);
+    EXPECT_FALSE(popover()->isVisible());
+    EXPECT_FALSE(state.showScenes());
+
+    click(bar->scenesButton());
+    ASSERT_TRUE(waitUntil([&] { return popover()->isVisible(); }, 5000));
+    // A click on an empty part of the bar closes it too.
+    click(bar, QPoint(bar->width() - 10, 6));
+    ASSERT_TRUE(waitUntil([&] { return !popover()->isVisible(); }, 5000));
+    EXPECT_FALSE(state.showScenes());
+    // The next click on the button opens it again at once.
+    click(bar->scenesButton());
+    EXPECT_TRUE(waitUntil([&] { return popover()->isVisible(); }, 5000));
+}
+
+TEST_F(ScenesOnXServer, RecallThroughTheConfirmation) {
+    click(bar->scenesButton());
+    ASSERT_TRUE(waitUntil([&] { return row(u"04"_s) && row(u"04"_s)->isVisible(); }, 5000));
+    spin(200);
+    click(row(u"04"_s)->findChild<QPushButton*>(u"recall"_s));
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            return box && box->isVisible();
+        },
+        5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    // The dialog took the popover's place.
+    EXPECT_FALSE(popover()->isVisible());
+    EXPECT_EQ(box->text(), u"Recall scene 04?"_s);
+    EXPECT_EQ(rig.writes(u"/-action/goscene"_s).size(), 0u);
+
+    QAbstractButton* recall = nullptr;
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == u"Recall Scene"_s) recall = b;
+    ASSERT_TRUE(recall);
+    click(recall);
+    ASSERT_TRUE(waitUntil([&] { return !rig.writes(u"/-action/goscene"_s).empty(); }, 5000));
+    spin(300);
+    ASSERT_EQ(rig.writes(u"/-action/goscene"_s).size(), 1u);
+    EXPECT_EQ(rig.writes(u"/-action/goscene"_s).front().message.arguments.front(),
+              OSCArgument(std::int32_t(4)));
+}
