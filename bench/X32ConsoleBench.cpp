@@ -123,10 +123,11 @@ void BM_ConnectToSynced(benchmark::State& state) {
 BENCHMARK(BM_ConnectToSynced)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // A console restarting while everything is loaded (every strip's processing, every bus's sends)
-// and every headamp index moves, as the flood did. Counters: queries per address asked,
-// the most queries in any 12 ms at the simulator, and the time to the end of the synchronisation.
-// With a loss share (the argument, in per cent) the queries are compared with the retries the
-// loss needs: an ask gets through with q = (1 - loss)^2 and is repeated up to six times.
+// and every headamp index moves, the case that once flooded a console. Counters: queries per
+// address asked, the most queries in any 12 ms at the simulator, and the time to the end of the
+// synchronisation. With a loss share (the argument, in per cent) the queries are compared with the
+// retries the loss needs: an ask gets through with q = (1 - loss)^2 and is repeated up to six
+// times.
 void BM_RestartWithEverythingLoaded(benchmark::State& state) {
     const double loss = double(state.range(0)) / 100.0;
     SimOptions options;

@@ -1,29 +1,29 @@
 #include "X32Kit/console/X32Console.h"
 
 #include "X32Kit/console/ConsoleAddresses.h"
+#include "X32Kit/console/ConsoleIO.h"
 #include "X32Kit/console/MeterBlobs.h"
+#include "X32Kit/console/PartyRunner.h"
+#include "X32Kit/console/RouteTable.h"
 #include "X32Kit/console/SyncScheduler.h"
+#include "X32Kit/console/WriteTracker.h"
 #include "X32Kit/model/X32Types.h"
 #include "X32Kit/osc/NetUtil.h"
 #include "X32Kit/osc/SerialQueue.h"
-#include "X32Kit/osc/UDPSocket.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <deque>
 #include <future>
-#include <numbers>
 
 namespace x32 {
+
+using IO = ConsoleIO;
 
 namespace {
 
@@ -31,10 +31,6 @@ using Clock = X32Console::Clock;
 
 int toMs(double seconds) {
     return seconds <= 0 ? 0 : int(std::lround(seconds * 1000.0));
-}
-
-Clock::duration toDuration(double seconds) {
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 // Meter time stamps: seconds on the monotonic clock.
@@ -46,6 +42,14 @@ SyncScheduler::Settings syncSettings(const X32Console::Timing& t) {
     SyncScheduler::Settings s;
     s.pacing = t.queryPacing;
     s.slack = t.retrySlack;
+    return s;
+}
+
+WriteTracker::Settings writeSettings(const X32Console::Timing& t) {
+    WriteTracker::Settings s;
+    s.echoWindow = t.echoWindow;
+    s.confirmFirst = t.confirmFirst;
+    s.confirmEvery = t.confirmEvery;
     return s;
 }
 
@@ -95,25 +99,6 @@ OSCArgument boolArg(bool v) {
     return OSCArgument(std::int32_t(v ? 1 : 0));
 }
 
-// The first argument agrees with what was written.
-bool confirms(const OSCArgument& expected, const OSCArgument& got) {
-    switch (expected.kind()) {
-    case OSCArgument::Kind::Int: {
-        const auto v = got.intValue();
-        return v && *v == std::get<std::int32_t>(expected.value());
-    }
-    case OSCArgument::Kind::Float: {
-        const auto v = got.floatValue();
-        return v && std::fabs(*v - std::get<float>(expected.value())) <= 0.006f;
-    }
-    case OSCArgument::Kind::String:
-        return got.kind() == OSCArgument::Kind::String && got.value() == expected.value();
-    case OSCArgument::Kind::Blob:
-        return false;
-    }
-    return false;
-}
-
 bool isContinuous(const ProcParam& param) {
     return !param.isChoice();
 }
@@ -125,277 +110,6 @@ std::optional<float> number(std::optional<float> v) {
 }
 
 } // namespace
-
-// MARK: the I/O side
-
-// Everything that lives on the console's serial I/O queue. Work for it is queued holding it
-// weakly; it reaches the main thread only through toMain(), which drops the work when the console
-// is gone or its generation has moved on.
-struct X32Console::IO : std::enable_shared_from_this<X32Console::IO> {
-    // The console as the main thread sees it. Made and read on the main thread only: the I/O side
-    // copies the shared pointer, never the QPointer inside it, so the console may go at any time.
-    struct Owner {
-        QPointer<X32Console> console;
-    };
-    std::shared_ptr<const Owner> owner; // fixed at construction
-    SerialQueue* queue = nullptr;       // fixed; outlives this state (see the destructor)
-    // Set by the console's release: work still running (a host lookup) ends without starting
-    // anything new.
-    std::atomic<bool> released{false};
-
-    // I/O queue only
-    Timing timing;
-    // Shared with the groups of a burst still under way, so a teardown queued after a burst does
-    // not cut it off: the socket closes when the last of them lets it go.
-    std::shared_ptr<UDPSocket> socket;
-    std::optional<sockaddr_in> destination;
-    std::unique_ptr<QueueTimer> timer;
-    Clock::time_point lastReceive{}; // the distant past
-    Clock::time_point connectStarted = Clock::now();
-    bool ioOnline = false;
-    int tick = 0;
-    int lastSendErrno = 0;
-    bool rtaActiveIO = false;
-    // The one pacer: every query waits here and leaves at most 8 per queryPacing seconds, counted
-    // from the last datagram of the previous chunk, however many callers hand queries over.
-    std::deque<std::pair<OSCMessage, int>> paced;
-    bool drainScheduled = false;
-    Clock::time_point lastChunkEnd{};
-
-    void assertQueue() const { Q_ASSERT(queue->isCurrent()); }
-
-    template <class F>
-    void toMain(int gen, F fn) {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app || released) return;
-        QMetaObject::invokeMethod(
-            app,
-            [owner = owner, gen, fn = std::move(fn)]() mutable {
-                X32Console* console = owner->console.data();
-                if (console && console->m_generation == gen) fn(*console);
-            },
-            Qt::QueuedConnection);
-    }
-
-    void connect(const QString& host, quint16 port, int gen) {
-        assertQueue();
-        if (released) return;
-        std::optional<sockaddr_in> resolved;
-        // Blocks, for as long as the system's resolver takes: nothing but this queue waits.
-        if (!host.isEmpty()) resolved = NetUtil::resolve(host, port);
-        if (released) return;
-        if (!resolved) {
-            toMain(gen, [host](X32Console& c) {
-                c.setState(ConnectionState::failed(QStringLiteral("Can't find \"") + host +
-                                                   QLatin1Char('"')));
-            });
-            return;
-        }
-        auto opened = UDPSocket::open(false, 0);
-        if (auto* error = std::get_if<SocketError>(&opened)) {
-            const QString text = QStringLiteral("Socket error: ") + error->description();
-            toMain(gen, [text](X32Console& c) { c.setState(ConnectionState::failed(text)); });
-            return;
-        }
-        auto sock = std::move(std::get<std::unique_ptr<UDPSocket>>(opened));
-        std::weak_ptr<IO> weak = weak_from_this();
-        sock->setOnReceive([weak, gen](const QByteArray& bytes, const sockaddr_in& from) {
-            auto io = weak.lock();
-            if (!io || !io->destination) return;
-            // Only the console itself is listened to: a datagram from any other address or port
-            // is neither decoded nor taken as a sign of life.
-            if (from.sin_addr.s_addr != io->destination->sin_addr.s_addr ||
-                from.sin_port != io->destination->sin_port)
-                return;
-            io->receive(bytes, gen);
-        });
-        sock->start(*queue);
-        socket = std::move(sock);
-        destination = resolved;
-        lastReceive = Clock::time_point{};
-        connectStarted = Clock::now();
-        ioOnline = false;
-        tick = 0;
-        lastSendErrno = 0;
-        send(query(kXinfo), gen);
-        send(query(kInfo), gen);
-        sendSubscriptions(gen);
-        startTimer(gen);
-    }
-
-    // sendIO: one datagram to the console; a changed result is reported to the main thread.
-    void send(const OSCMessage& msg, int gen) { sendVia(socket.get(), destination, msg, gen); }
-
-    void sendVia(UDPSocket* through, const std::optional<sockaddr_in>& to, const OSCMessage& msg,
-                 int gen) {
-        assertQueue();
-        if (!through || !to) return;
-        const int result = through->send(msg.encoded(), *to);
-        if (result == lastSendErrno) return;
-        lastSendErrno = result;
-        const QString ip = NetUtil::ipString(*to);
-        toMain(gen, [result, ip](X32Console& c) { c.setSendError(result, ip); });
-    }
-
-    void sendAll(const std::vector<OSCMessage>& msgs, int gen) {
-        for (const OSCMessage& msg : msgs)
-            send(msg, gen);
-    }
-
-    // "/xremote" and the meter subscriptions (with the analyser's while it is wanted).
-    void sendSubscriptions(int gen) {
-        send(query(kXremote), gen);
-        send(subscription(kMeters0), gen);
-        send(subscription(kMeters2), gen);
-        if (rtaActiveIO) send(subscription(kMeters15), gen);
-    }
-
-    void receive(const QByteArray& bytes, int gen) {
-        assertQueue();
-        // Every datagram from the console is a sign of life, even one that does not decode.
-        lastReceive = Clock::now();
-        auto msgs = OSCMessage::decode(bytes);
-        if (msgs.empty()) return;
-        const bool cameOnline = !ioOnline;
-        ioOnline = true;
-        toMain(gen, [cameOnline, msgs = std::move(msgs)](X32Console& c) {
-            if (cameOnline) c.firstReply();
-            for (const OSCMessage& msg : msgs)
-                c.handle(msg);
-        });
-    }
-
-    void startTimer(int gen) {
-        std::weak_ptr<IO> weak = weak_from_this();
-        timer = queue->makeTimer(timing.ioTick, timing.ioTick, [weak, gen] {
-            if (auto io = weak.lock()) io->timerTick(gen);
-        });
-    }
-
-    void timerTick(int gen) {
-        assertQueue();
-        ++tick;
-        const auto now = Clock::now();
-        if (ioOnline) {
-            if (tick % 5 == 0) sendSubscriptions(gen);
-            if (tick % 3 == 0) send(query(kXinfo), gen);
-            if (now - lastReceive > toDuration(timing.silenceOnline)) {
-                ioOnline = false;
-                toMain(gen, [](X32Console& c) {
-                    c.setState(ConnectionState::noResponse());
-                    c.resetMeters();
-                });
-            }
-        } else {
-            send(query(kXinfo), gen);
-            if (tick % 4 == 0) sendSubscriptions(gen);
-            if (now - connectStarted > toDuration(timing.silenceConnecting)) {
-                toMain(gen, [](X32Console& c) {
-                    if (c.m_state.kind() == ConnectionState::Kind::connecting)
-                        c.setState(ConnectionState::noResponse());
-                });
-            }
-        }
-    }
-
-    void pace(std::vector<OSCMessage> msgs, int gen) {
-        assertQueue();
-        for (OSCMessage& msg : msgs)
-            paced.emplace_back(std::move(msg), gen);
-        if (!drainScheduled && !paced.empty()) drain();
-    }
-
-    static constexpr int chunkSize = 8;
-
-    void drain() {
-        assertQueue();
-        drainScheduled = false;
-        if (paced.empty()) return;
-        const auto now = Clock::now();
-        const auto due = lastChunkEnd + toDuration(timing.queryPacing);
-        if (now < due) {
-            scheduleDrain(due - now);
-            return;
-        }
-        for (int i = 0; i < chunkSize && !paced.empty(); ++i) {
-            send(paced.front().first, paced.front().second);
-            paced.pop_front();
-        }
-        lastChunkEnd = Clock::now();
-        if (!paced.empty()) scheduleDrain(toDuration(timing.queryPacing));
-    }
-
-    void scheduleDrain(Clock::duration wait) {
-        drainScheduled = true;
-        // Whole milliseconds, rounded up: a timer that fires early only reschedules the rest.
-        const double seconds =
-            std::ceil(std::chrono::duration<double, std::milli>(wait).count()) / 1000.0;
-        std::weak_ptr<IO> weak = weak_from_this();
-        queue->asyncAfter(seconds, [weak] {
-            if (auto io = weak.lock()) io->drain();
-        });
-    }
-
-    void teardown() {
-        assertQueue();
-        // Queries for this connection are of no use to the next one, which asks for itself.
-        paced.clear();
-        timer.reset();
-        if (socket) socket->setOnReceive({});
-        socket.reset(); // closed here, or by the last burst group that still holds it
-        destination.reset();
-        ioOnline = false;
-    }
-
-    // One group of a burst, with the socket and destination of the moment it was queued: work
-    // queued before a teardown still leaves over the old socket.
-    struct BurstGroup {
-        std::vector<OSCMessage> messages;
-        std::shared_ptr<UDPSocket> socket;
-        std::optional<sockaddr_in> destination;
-        int gen = 0;
-    };
-    std::deque<BurstGroup> bursts;
-    bool burstRunning = false;
-    std::vector<std::function<void()>> burstWaiters; // called once every burst has gone out
-
-    // Each group is followed by a pause, also the last; the whole list repeats `copies` times.
-    // The pauses are timers, not sleeps: receives, ticks and other sends go on meanwhile.
-    void burst(const std::vector<std::vector<OSCMessage>>& groups, int copies, int gen) {
-        assertQueue();
-        for (int copy = 0; copy < copies; ++copy)
-            for (const auto& group : groups)
-                bursts.push_back(BurstGroup{group, socket, destination, gen});
-        if (!burstRunning) burstStep();
-    }
-
-    void burstStep() {
-        assertQueue();
-        if (bursts.empty()) {
-            burstRunning = false;
-            for (auto& waiter : std::exchange(burstWaiters, {}))
-                waiter();
-            return;
-        }
-        burstRunning = true;
-        const BurstGroup group = std::move(bursts.front());
-        bursts.pop_front();
-        for (const OSCMessage& msg : group.messages)
-            if (group.socket && !group.socket->isClosed())
-                sendVia(group.socket.get(), group.destination, msg, group.gen);
-        // Held strongly: a burst queued before the console's release (the restore at quit) still
-        // goes out in full.
-        queue->asyncAfter(timing.burstPause, [self = shared_from_this()] { self->burstStep(); });
-    }
-
-    void whenBurstsDone(std::function<void()> done) {
-        assertQueue();
-        if (burstRunning || !bursts.empty())
-            burstWaiters.push_back(std::move(done));
-        else
-            done();
-    }
-};
 
 // MARK: construction and release
 
@@ -409,9 +123,25 @@ X32Console::X32Console(QUuid id, QString displayName, QString host, quint16 port
     , m_isLinked(isLinked)
     , m_autoConnect(autoConnect) {
     m_queue = std::make_unique<SerialQueue>(queueLabel());
-    m_io = std::make_shared<IO>();
-    m_io->owner = std::make_shared<const IO::Owner>(IO::Owner{this});
-    m_io->queue = m_queue.get();
+    // What the I/O side reports; each runs on the main thread for the current connection only.
+    ConsoleIO::Events events;
+    events.failed = [this](const QString& text) { setState(ConnectionState::failed(text)); };
+    events.received = [this](bool cameOnline, const OSCMessageList& messages) {
+        if (cameOnline) firstReply();
+        for (const OSCMessage& msg : messages)
+            handle(msg);
+    };
+    events.sendResult = [this](int err, const QString& ip) { setSendError(err, ip); };
+    events.fellSilent = [this] {
+        setState(ConnectionState::noResponse());
+        resetMeters();
+    };
+    events.noAnswer = [this] {
+        if (m_state.kind() == ConnectionState::Kind::connecting)
+            setState(ConnectionState::noResponse());
+    };
+    m_io = std::make_shared<ConsoleIO>(
+        *m_queue, this, [this] { return m_generation; }, std::move(events));
 
     auto make = [this](StripKind kind, std::vector<StripState*>& into) {
         for (int n = 1; n <= count(kind); ++n) {
@@ -437,7 +167,7 @@ X32Console::X32Console(QUuid id, QString displayName, QString host, quint16 port
 
     for (StripState* strip : m_allStrips)
         m_stripByBase.insert(strip->paths().base, strip);
-    buildRoutes();
+    m_routes = std::make_unique<RouteTable>(m_allStrips);
 
     SyncScheduler::Hooks hooks;
     hooks.ask = [this](const QStringList& addresses) { sendQueries(addresses); };
@@ -447,23 +177,44 @@ X32Console::X32Console(QUuid id, QString displayName, QString host, quint16 port
         if (m_trafficLog) m_trafficLog(line);
     };
     m_sync = std::make_unique<SyncScheduler>(std::move(hooks));
+    m_writes = std::make_unique<WriteTracker>();
+
+    PartyRunner::Port party;
+    party.connected = [this] { return isConnected(); };
+    party.write = [this](const OSCMessage& msg) { transmit(msg, true); };
+    party.burst = [this](const std::vector<std::vector<OSCMessage>>& groups, int copies) {
+        sendBurst(groups, copies);
+    };
+    party.modeChanged = [this](const OptionalPartyMode& mode) { setPartyMode(mode); };
+    m_party = std::make_unique<PartyRunner>(
+        std::vector<StripState*>(m_channels.begin(), m_channels.begin() + 16), std::move(party));
+    m_party->setFrameInterval(m_timing.partyFrame);
+    m_writes->setSettings(writeSettings(m_timing));
     m_sync->setSettings(syncSettings(m_timing));
 }
 
 X32Console::~X32Console() {
     m_sync.reset();
     m_pollTimer.reset();
-    m_partyTimer.reset();
+    m_party.reset();
     // Nothing here waits for the I/O queue: a host lookup may hold it for many seconds. The I/O
     // state goes with a last item that closes the socket and stops the timer after whatever was
     // queued before (a restore burst among it); the queue then ends by itself.
     std::shared_ptr<IO> io = std::move(m_io);
-    io->released = true;
+    io->markReleased();
     m_queue->async([io]() mutable {
         io->teardown();
         io.reset();
     });
     SerialQueue::retire(std::move(m_queue));
+}
+
+int X32Console::routeCount() const {
+    return m_routes->size();
+}
+
+bool X32Console::hasRoute(const QString& address) const {
+    return m_routes->contains(address);
 }
 
 QString X32Console::queueLabel() const {
@@ -485,7 +236,15 @@ void X32Console::setTiming(const Timing& timing) {
     assertMain();
     m_timing = timing;
     m_sync->setSettings(syncSettings(timing));
-    onIO([timing](IO& io) { io.timing = timing; });
+    m_writes->setSettings(writeSettings(timing));
+    m_party->setFrameInterval(timing.partyFrame);
+    ConsoleIO::Timing ioTiming;
+    ioTiming.ioTick = timing.ioTick;
+    ioTiming.silenceOnline = timing.silenceOnline;
+    ioTiming.silenceConnecting = timing.silenceConnecting;
+    ioTiming.queryPacing = timing.queryPacing;
+    ioTiming.burstPause = timing.burstPause;
+    onIO([ioTiming](IO& io) { io.setTiming(ioTiming); });
 }
 
 // MARK: published properties
@@ -567,12 +326,12 @@ void X32Console::connect() {
 
 void X32Console::disconnect() {
     assertMain();
-    stopParty(5);
+    m_party->stop(5);
     teardown();
     ++m_generation;
     setState(ConnectionState::disconnected());
     setLastError(std::nullopt);
-    m_pending.clear();
+    m_writes->clearPending();
     resetSync();
     resetMeters();
 }
@@ -585,7 +344,7 @@ void X32Console::resetSync() {
     m_pollTimer.reset();
     m_pollList.clear();
     m_pollIndex = 0;
-    m_confirms.clear();
+    m_writes->clearConfirms();
     m_sync->reset();
 }
 
@@ -597,11 +356,7 @@ void X32Console::resetMeters() {
 void X32Console::firstReply() {
     setState(ConnectionState::connected());
     setLastError(std::nullopt);
-    if (m_pendingRestore) {
-        const PartySnapshot snapshot = *m_pendingRestore;
-        m_pendingRestore.reset();
-        restoreParty(snapshot, 2);
-    }
+    m_party->restorePending();
     sendPaced({query(kXinfo), query(kInfo)}, 16, m_timing.infoPacing);
     startSync(syncAddresses());
     startPolling();
@@ -622,42 +377,6 @@ void X32Console::setSendError(int err, const QString& ip) {
 }
 
 // MARK: routes and inbound values
-
-void X32Console::buildRoutes() {
-    using K = Route::Kind;
-    m_routes.reserve(4700);
-    auto add = [this](const QString& address, Route route) { m_routes.insert(address, route); };
-    for (StripState* strip : m_allStrips) {
-        const StripPaths& p = strip->paths();
-        add(p.name, {K::name, strip});
-        add(p.color, {K::color, strip});
-        add(p.fader, {K::fader, strip});
-        add(p.on, {K::on, strip});
-        add(p.solo, {K::solo, strip});
-        if (hasPan(strip->kind())) add(p.pan, {K::pan, strip});
-        if (hasBusSends(strip->kind()))
-            for (int b = 1; b <= 16; ++b)
-                add(p.send(b), {K::send, strip, b});
-    }
-    for (StripState* strip : m_allStrips) {
-        for (const ProcParam& param : Processing::params(strip->kind())) {
-            if (param.isHeadamp()) continue;
-            add(strip->paths().base + QLatin1Char('/') + param.key, {K::proc, strip, 0, param});
-        }
-    }
-    for (int n = 1; n <= 32; ++n)
-        add(headampIndexAddress(n), {K::headampIndex, m_channels[n - 1]});
-    for (int h = 0; h <= 127; ++h) {
-        add(headampAddress(h, u"gain"), {K::headamp, nullptr, h, Processing::headampGain()});
-        add(headampAddress(h, u"phantom"), {K::headamp, nullptr, h, Processing::phantom()});
-    }
-    add(kSelidx, {K::selection});
-    for (int g = 1; g <= 6; ++g)
-        add(muteGroupAddress(g), {K::muteGroup, nullptr, g});
-    add(kSceneCurrent, {K::sceneCurrent});
-    for (int s = 0; s <= 99; ++s)
-        add(sceneNameAddress(s), {K::sceneName, nullptr, s});
-}
 
 void X32Console::handle(const OSCMessage& msg) {
     assertMain();
@@ -700,41 +419,19 @@ void X32Console::handle(const OSCMessage& msg) {
         return;
     }
 
-    const auto it = m_routes.constFind(address);
-    if (it == m_routes.constEnd() || msg.arguments.empty()) return;
+    const Route* route = m_routes->find(address);
+    if (!route || msg.arguments.empty()) return;
     const OSCArgument& arg = msg.arguments.front();
-    if (confirmationHandled(address, arg)) return;
-    const auto changed = m_localChangeTime.constFind(address);
-    if (changed != m_localChangeTime.constEnd() &&
-        Clock::now() - *changed < toDuration(m_timing.echoWindow))
+    if (const auto resend = m_writes->checkReply(address, arg)) {
+        // The console contradicted a write being confirmed: it gets the write again, and the
+        // reply is dropped.
+        if (m_trafficLog) m_trafficLog(QStringLiteral("resend ") + resend->description());
+        const int gen = m_generation;
+        onIO([msg = *resend, gen](IO& io) { io.send(msg, gen); });
         return;
-    apply(*it, arg);
-}
-
-// True when the reply contradicted a write that is being confirmed and was answered by sending
-// the write again; the reply is then dropped.
-bool X32Console::confirmationHandled(const QString& address, const OSCArgument& arg) {
-    const auto it = m_confirms.find(address);
-    if (it == m_confirms.end() || !it->asked) return false;
-    Confirm& record = *it;
-    if (!record.expected.arguments.empty() && confirms(record.expected.arguments.front(), arg)) {
-        m_confirms.erase(it);
-        return false;
     }
-    if (record.attempts >= record.maxAttempts) {
-        // The console's value wins.
-        m_confirms.erase(it);
-        return false;
-    }
-    const auto now = Clock::now();
-    record.attempts += 1;
-    record.asked = false;
-    record.due = now + toDuration(m_timing.confirmFirst);
-    m_localChangeTime.insert(address, now);
-    if (m_trafficLog) m_trafficLog(QStringLiteral("resend ") + record.expected.description());
-    const int gen = m_generation;
-    onIO([msg = record.expected, gen](IO& io) { io.send(msg, gen); });
-    return true;
+    if (m_writes->inEchoWindow(address)) return;
+    apply(*route, arg);
 }
 
 void X32Console::apply(const Route& route, const OSCArgument& arg) {
@@ -892,7 +589,7 @@ void X32Console::transmit(const OSCMessage& msg, bool continuous) {
     noteSent(msg, false);
     const int gen = m_generation;
     if (continuous) {
-        m_pending.insert(msg.address, msg);
+        m_writes->addPending(msg);
         if (m_flushScheduled) return;
         m_flushScheduled = true;
         QTimer::singleShot(toMs(m_timing.coalesce), Qt::PreciseTimer, this,
@@ -900,17 +597,13 @@ void X32Console::transmit(const OSCMessage& msg, bool continuous) {
         return;
     }
     // An immediate write supersedes a value still waiting for the flush.
-    m_pending.remove(msg.address);
+    m_writes->dropPending(msg.address);
     onIO([msg, gen](IO& io) { io.send(msg, gen); });
 }
 
 void X32Console::flush(int gen) {
     m_flushScheduled = false;
-    std::vector<OSCMessage> batch;
-    batch.reserve(m_pending.size());
-    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
-        batch.push_back(it.value());
-    m_pending.clear();
+    std::vector<OSCMessage> batch = m_writes->takePending();
     if (gen == m_generation && !batch.empty()) sendLoop(std::move(batch), gen);
 }
 
@@ -920,45 +613,21 @@ void X32Console::sendLoop(std::vector<OSCMessage> msgs, int gen) {
 
 void X32Console::noteSent(const OSCMessage& msg, bool persistent) {
     if (m_trafficLog) m_trafficLog(QStringLiteral("\u2192 ") + msg.description());
-    const auto now = Clock::now();
-    m_localChangeTime.insert(msg.address, now);
-    if (m_routes.contains(msg.address))
-        m_confirms.insert(msg.address, Confirm{msg, now + toDuration(m_timing.confirmFirst), false,
-                                               0, persistent ? 10 : 3});
+    m_writes->noteSent(msg, m_routes->contains(msg.address), persistent);
 }
 
 void X32Console::checkConfirms() {
-    if (m_confirms.isEmpty()) return;
-    const auto now = Clock::now();
-    std::vector<OSCMessage> queries;
-    QStringList givenUp;
-    for (auto it = m_confirms.begin(); it != m_confirms.end();) {
-        Confirm& record = it.value();
-        if (record.due > now) {
-            ++it;
-            continue;
-        }
-        if (record.asked) record.attempts += 1;
-        if (record.attempts > record.maxAttempts + 1) {
-            // Given up: the value shown may be one the console never took, so the console is
-            // asked for it like any synchronised address until its own value is back.
-            givenUp << it.key();
-            it = m_confirms.erase(it);
-            continue;
-        }
-        record.asked = true;
-        record.due = now + toDuration(m_timing.confirmEvery);
-        queries.push_back(query(it.key()));
-        ++it;
-    }
-    if (!queries.empty()) pace(std::move(queries));
-    startSync(givenUp);
+    WriteTracker::Due due = m_writes->checkConfirms();
+    if (!due.queries.empty()) pace(std::move(due.queries));
+    // A given-up write may show a value the console never took: the console is asked for it like
+    // any synchronised address until its own value is back.
+    startSync(due.givenUp);
 }
 
 void X32Console::sendBurst(const std::vector<std::vector<OSCMessage>>& groups, int copies) {
     for (const auto& group : groups) {
         for (const OSCMessage& msg : group) {
-            m_pending.remove(msg.address);
+            m_writes->dropPending(msg.address);
             noteSent(msg, true);
         }
     }
@@ -1016,7 +685,7 @@ void X32Console::sendPaced(std::vector<OSCMessage> msgs, int batch, double inter
             const size_t end = std::min(msgs.size(), start + size_t(batch));
             std::vector<OSCMessage> chunk(msgs.begin() + qsizetype(start),
                                           msgs.begin() + qsizetype(end));
-            io.queue->asyncAfter(delay, [weak, chunk = std::move(chunk), gen] {
+            io.queue().asyncAfter(delay, [weak, chunk = std::move(chunk), gen] {
                 if (auto io = weak.lock()) io->sendAll(chunk, gen);
             });
             delay += interval;
@@ -1193,17 +862,17 @@ void X32Console::clearSolosLocally() {
         if (strip->solo()) strip->setSolo(false);
         // A solo written moments ago would otherwise be confirmed against the cleared console
         // and sent again.
-        m_confirms.remove(strip->paths().solo);
+        m_writes->forgetConfirm(strip->paths().solo);
     }
     updateAnySolo();
 }
 
 void X32Console::scheduleResyncAfterSceneLoad() {
-    endParty();
+    m_party->end();
     // The recalled scene supersedes every earlier write: a party frame still waiting for its flush
     // or a confirmation answered with the scene's value would write the old value over the scene.
-    m_pending.clear();
-    m_confirms.clear();
+    m_writes->clearPending();
+    m_writes->clearConfirms();
     m_currentScene.reset();
     emit currentSceneChanged();
     const int gen = m_generation;
@@ -1239,9 +908,9 @@ void X32Console::applyLinked(const OSCMessage& msg) {
         }
         return;
     }
-    const auto it = m_routes.constFind(address);
-    if (it == m_routes.constEnd() || msg.arguments.empty()) return;
-    const Route route = *it;
+    const Route* found = m_routes->find(address);
+    if (!found || msg.arguments.empty()) return;
+    const Route route = *found;
     apply(route, msg.arguments.front());
     using K = Route::Kind;
     const bool continuous =
@@ -1263,7 +932,7 @@ void X32Console::startRTA(StripState& strip) {
     transmit(OSCMessage(kSelidx, {intArg(selectionIndex(strip))}), false);
     const int gen = m_generation;
     onIO([gen](IO& io) {
-        io.rtaActiveIO = true;
+        io.setAnalyserSubscribed(true);
         io.send(subscription(kMeters15), gen);
     });
 }
@@ -1271,7 +940,7 @@ void X32Console::startRTA(StripState& strip) {
 void X32Console::stopRTA() {
     if (!m_rtaActive) return;
     m_rtaActive = false;
-    onIO([](IO& io) { io.rtaActiveIO = false; });
+    onIO([](IO& io) { io.setAnalyserSubscribed(false); });
     if (m_selectionBeforeRTA && isConnected())
         transmit(OSCMessage(kSelidx, {intArg(*m_selectionBeforeRTA)}), false);
     m_selectionBeforeRTA.reset();
@@ -1280,100 +949,20 @@ void X32Console::stopRTA() {
 // MARK: party
 
 float X32Console::partyFaderValue(PartyMode mode, int i, double t) {
-    if (mode == PartyMode::wave)
-        return float(std::sin(2.0 * std::numbers::pi * (0.5 * t - 0.0625 * i)) * 0.5 + 0.5);
-    const double halfSeconds = std::floor(2.0 * t);
-    const bool evenHalf = std::fmod(std::fabs(halfSeconds), 2.0) == 0.0;
-    const bool evenChannel = i % 2 == 0;
-    return evenHalf == evenChannel ? 1.0f : 0.0f;
+    return PartyRunner::faderValue(mode, i, t);
 }
 
 void X32Console::startParty(PartyMode mode) {
-    if (!isConnected()) return;
-    if (!m_partySnapshot) {
-        PartySnapshot snapshot;
-        for (int i = 0; i < 16; ++i) {
-            snapshot.fader[i] = m_channels[i]->fader();
-            snapshot.on[i] = m_channels[i]->on();
-        }
-        m_partySnapshot = snapshot;
-        m_partyFrame = 0;
-        sendPartyMutes(2);
-    }
-    if (m_partyMode != mode) setPartyMode(mode);
-    if (m_partyTimer) return;
-    m_partyTimer = std::make_unique<QTimer>();
-    m_partyTimer->setTimerType(Qt::PreciseTimer);
-    m_partyTimer->setInterval(toMs(m_timing.partyFrame));
-    QObject::connect(m_partyTimer.get(), &QTimer::timeout, this, [this] { partyTick(); });
-    m_partyTimer->start();
-    // The first frame comes at once.
-    QTimer::singleShot(0, this, [this] {
-        if (m_partyTimer) partyTick();
-    });
-}
-
-void X32Console::sendPartyMutes(int copies) {
-    std::vector<OSCMessage> group;
-    for (int i = 0; i < 16; ++i) {
-        StripState* channel = m_channels[i];
-        if (channel->on()) channel->setOn(false);
-        group.emplace_back(channel->paths().on, std::vector<OSCArgument>{intArg(0)});
-    }
-    sendBurst({group}, copies);
-}
-
-void X32Console::partyTick() {
-    if (!m_partyMode || !isConnected()) return;
-    m_partyFrame += 1;
-    if (m_partyFrame % 25 == 0) sendPartyMutes(1);
-    const double t = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-    for (int i = 0; i < 16; ++i) {
-        const float v = partyFaderValue(*m_partyMode, i, t);
-        StripState* channel = m_channels[i];
-        if (channel->fader() != v) channel->setFader(v);
-        transmit(OSCMessage(channel->paths().fader, {OSCArgument(v)}), true);
-    }
+    m_party->start(mode);
 }
 
 void X32Console::stopParty() {
-    stopParty(3);
-}
-
-void X32Console::stopParty(int copies) {
-    if (!m_partySnapshot) return;
-    const PartySnapshot snapshot = *m_partySnapshot;
-    endParty();
-    if (isConnected())
-        restoreParty(snapshot, copies);
-    else
-        m_pendingRestore = snapshot;
-}
-
-void X32Console::endParty() {
-    m_partyTimer.reset();
-    m_partySnapshot.reset();
-    if (m_partyMode) setPartyMode(std::nullopt);
-}
-
-void X32Console::restoreParty(const PartySnapshot& snapshot, int copies) {
-    std::vector<OSCMessage> faders;
-    std::vector<OSCMessage> ons;
-    for (int i = 0; i < 16; ++i) {
-        StripState* channel = m_channels[i];
-        channel->setFader(snapshot.fader[i]);
-        channel->setOn(snapshot.on[i]);
-        faders.emplace_back(channel->paths().fader,
-                            std::vector<OSCArgument>{OSCArgument(snapshot.fader[i])});
-        ons.emplace_back(channel->paths().on, std::vector<OSCArgument>{boolArg(snapshot.on[i])});
-    }
-    // Faders first, so a channel is unmuted only once its fader is back.
-    sendBurst({faders, ons}, copies);
+    m_party->stop(3);
 }
 
 void X32Console::stopPartyBeforeQuit() {
-    if (!m_partySnapshot) return;
-    stopParty(5);
+    if (!m_party->isRunning()) return;
+    m_party->stop(5);
     // The one wait on the I/O queue: until the restore burst has gone out (bounded, should the
     // queue be held by a host lookup).
     auto done = std::make_shared<std::promise<void>>();

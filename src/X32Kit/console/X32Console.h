@@ -28,8 +28,13 @@ class QTimer;
 
 namespace x32 {
 
+class ConsoleIO;
+class PartyRunner;
+class RouteTable;
+struct Route;
 class SerialQueue;
 class SyncScheduler;
+class WriteTracker;
 
 using SceneNameMap = QMap<int, QString>;
 using BoolList = QList<bool>;
@@ -156,8 +161,8 @@ public:
     void handle(const OSCMessage& msg);
     // The lastError text of a failed send to the console at ip.
     static QString sendErrorText(int errorNumber, const QString& ip);
-    int routeCount() const { return int(m_routes.size()); }
-    bool hasRoute(const QString& address) const { return m_routes.contains(address); }
+    int routeCount() const;
+    bool hasRoute(const QString& address) const;
 
     // Meter blobs: a 4-byte count that is not trusted, then little-endian floats.
     static QList<float> meterFloats(const QByteArray& blob);
@@ -221,54 +226,8 @@ signals:
     void rtaFrames(const QList<float>& frame);
 
 private:
-    struct IO;
-
-    struct Route {
-        enum class Kind {
-            name,
-            color,
-            fader,
-            on,
-            pan,
-            solo,
-            send,
-            muteGroup,
-            sceneName,
-            proc,
-            headampIndex,
-            headamp,
-            sceneCurrent,
-            selection
-        };
-        Route(Kind kind, StripState* strip = nullptr, int number = 0,
-              std::optional<ProcParam> param = std::nullopt)
-            : kind(kind)
-            , strip(strip)
-            , number(number)
-            , param(std::move(param)) {}
-
-        Kind kind;
-        StripState* strip = nullptr;
-        int number = 0; // bus, mute group, scene slot or headamp index
-        std::optional<ProcParam> param;
-    };
-
-    // A written value that the console has yet to confirm.
-    struct Confirm {
-        OSCMessage expected;
-        Clock::time_point due;
-        bool asked = false;
-        int attempts = 0;
-        int maxAttempts = 3;
-    };
-
-    struct PartySnapshot {
-        std::array<float, 16> fader{};
-        std::array<bool, 16> on{};
-    };
-
     // Queues work on the I/O queue; it does nothing once the console has been released.
-    void onIO(std::function<void(IO&)> work);
+    void onIO(std::function<void(ConsoleIO&)> work);
 
     void setState(const ConnectionState& value);
     void setLastError(const OptionalText& value);
@@ -284,14 +243,12 @@ private:
     void setSendError(int err, const QString& ip);
 
     // Inbound.
-    void buildRoutes();
     void apply(const Route& route, const OSCArgument& arg);
     void applyHeadampIndex(StripState& strip, const OSCArgument& arg);
     void updateAnySolo();
     bool applyProcessing(StripState& strip, const ProcParam& param, float value);
     void applyMeters0(const QList<float>& values);
     void applyMeters2(const QList<float>& values);
-    bool confirmationHandled(const QString& address, const OSCArgument& arg);
 
     // Outbound.
     void transmit(const OSCMessage& msg, bool continuous);
@@ -317,13 +274,6 @@ private:
     void userChange(const OSCMessage& msg);
     void clearSolosLocally();
     void scheduleResyncAfterSceneLoad();
-
-    // Party.
-    void stopParty(int copies);
-    void restoreParty(const PartySnapshot& snapshot, int copies);
-    void endParty();
-    void sendPartyMutes(int copies);
-    void partyTick();
 
     // Entry fields.
     const QUuid m_id;
@@ -358,24 +308,19 @@ private:
     Timing m_timing;
 
     // Bookkeeping (main thread only).
-    QHash<QString, Route> m_routes;
+    std::unique_ptr<RouteTable> m_routes; // fixed after construction
     int m_generation = 0;
-    QHash<QString, OSCMessage> m_pending;
+    std::unique_ptr<WriteTracker> m_writes; // coalescing, echo window, confirmations
     bool m_flushScheduled = false;
     std::set<int> m_sendsBusesLoaded;
     QSet<QString> m_processingLoaded;
     QHash<QString, float> m_pendingLinkedGain;
     QHash<QString, StripState*> m_stripByBase;
     std::unique_ptr<SyncScheduler> m_sync; // what is awaited, and the one pending check
-    QHash<QString, Clock::time_point> m_localChangeTime;
     std::unique_ptr<QTimer> m_pollTimer;
-    QHash<QString, Confirm> m_confirms;
     QStringList m_pollList;
     int m_pollIndex = 0;
-    std::optional<PartySnapshot> m_partySnapshot;
-    std::optional<PartySnapshot> m_pendingRestore;
-    std::unique_ptr<QTimer> m_partyTimer;
-    int m_partyFrame = 0;
+    std::unique_ptr<PartyRunner> m_party; // snapshot, pending restore, frames
     OptionalInt m_consoleSelection;
     OptionalInt m_selectionBeforeRTA;
     bool m_rtaActive = false;
@@ -383,7 +328,7 @@ private:
     // The serial I/O queue and the state confined to it. The main thread only queues work that
     // captures m_io weakly; it never reads or writes the I/O state itself.
     std::unique_ptr<SerialQueue> m_queue;
-    std::shared_ptr<IO> m_io;
+    std::shared_ptr<ConsoleIO> m_io;
 };
 
 } // namespace x32

@@ -406,7 +406,8 @@ TEST(X32ConsoleParty, UnansweredBurstWriteIsAskedTwelveTimesThenSynchronised) {
     r.sim.clearReceived();
     // Confirmation queries at 0.08 s and then every 0.1 s: twelve in about 1.2 s; then the
     // synchronisation asks for it like any other address, six times more.
-    // Counted when the synchronisation ends: the background poll asks again after that.
+    // Counted each time the synchronisation ends (the scene names may end first): the background
+    // poll asks again after that.
     int onQueries = 0, faderQueries = 0;
     QObject::connect(r.console.get(), &X32Console::isSyncingChanged, [&] {
         if (r.console->isSyncing()) return;
@@ -414,7 +415,7 @@ TEST(X32ConsoleParty, UnansweredBurstWriteIsAskedTwelveTimesThenSynchronised) {
         faderQueries = r.queries(channelAddress(7, "mix/fader"));
     });
     EXPECT_TRUE(waitUntil([&] { return r.queries(channelAddress(7, "mix/on")) >= 12; }, 3000));
-    EXPECT_TRUE(waitUntil([&] { return !r.console->isSyncing(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !r.console->isSyncing() && onQueries >= 12 + 6; }, 6000));
     EXPECT_EQ(onQueries, 12 + 6);
     EXPECT_EQ(faderQueries, 12 + 6);
 }

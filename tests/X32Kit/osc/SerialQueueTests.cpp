@@ -149,3 +149,29 @@ TEST(SerialQueue, MainThreadHopsSkipAReleasedOwner) {
 
     delete alive;
 }
+
+// A retired queue is not waited for: retire() returns while an item still blocks the queue, then
+// everything queued before it runs, scheduled items too, and the thread ends by itself.
+TEST(SerialQueue, RetiredQueueEndsByItselfWithoutBeingWaitedFor) {
+    auto queue = std::make_unique<SerialQueue>(QStringLiteral("test.retired"));
+    std::atomic<bool> release{false};
+    std::atomic<int> ran{0};
+    queue->async([&] {
+        while (!release)
+            usleep(1000);
+        ++ran;
+    });
+    queue->async([&] { ++ran; });
+    SerialQueue* raw = queue.get();
+    queue->asyncAfter(0.05, [&ran, raw] {
+        ++ran;
+        // Scheduled from a scheduled item: still runs before the thread ends.
+        raw->asyncAfter(0.02, [&ran] { ++ran; });
+    });
+    SerialQueue::retire(std::move(queue)); // returns at once: the first item is still blocking
+    EXPECT_EQ(ran.load(), 0);
+    EXPECT_GE(SerialQueue::retiredRunning(), 1);
+    release = true;
+    ASSERT_TRUE(waitUntil([] { return SerialQueue::retiredRunning() == 0; }, 3000));
+    EXPECT_EQ(ran.load(), 4);
+}

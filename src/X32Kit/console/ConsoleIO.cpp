@@ -1,0 +1,254 @@
+#include "X32Kit/console/ConsoleIO.h"
+
+#include "X32Kit/console/ConsoleAddresses.h"
+#include "X32Kit/osc/NetUtil.h"
+#include "X32Kit/osc/SerialQueue.h"
+#include "X32Kit/osc/UDPSocket.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+
+namespace x32 {
+
+namespace {
+
+using Clock = ConsoleIO::Clock;
+
+Clock::duration toDuration(double seconds) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+OSCMessage query(const QString& address) {
+    return OSCMessage(address);
+}
+
+OSCMessage subscription(const QString& meters) {
+    return OSCMessage(QStringLiteral("/meters"),
+                      {OSCArgument(meters), OSCArgument(std::int32_t(0)),
+                       OSCArgument(std::int32_t(0)), OSCArgument(std::int32_t(1))});
+}
+
+const QString& kXinfo = ConsoleAddresses::xinfo();
+const QString& kInfo = ConsoleAddresses::info();
+const QString& kXremote = ConsoleAddresses::xremote();
+const QString& kMeters0 = ConsoleAddresses::meters0();
+const QString& kMeters2 = ConsoleAddresses::meters2();
+const QString& kMeters15 = ConsoleAddresses::meters15();
+
+} // namespace
+
+ConsoleIO::ConsoleIO(SerialQueue& queue, QObject* owner, std::function<int()> generation,
+                     Events events)
+    : m_owner(std::make_shared<const Owner>(Owner{owner, std::move(generation), std::move(events)}))
+    , m_queue(&queue) {}
+
+template <class F>
+void ConsoleIO::toMain(int gen, F fn) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || released) return;
+    QMetaObject::invokeMethod(
+        app,
+        [owner = m_owner, gen, fn = std::move(fn)]() mutable {
+            if (owner->object && owner->generation() == gen) fn(owner->events);
+        },
+        Qt::QueuedConnection);
+}
+
+void ConsoleIO::assertQueue() const {
+    Q_ASSERT(m_queue->isCurrent());
+}
+
+void ConsoleIO::connect(const QString& host, quint16 port, int gen) {
+    assertQueue();
+    if (released) return;
+    std::optional<sockaddr_in> resolved;
+    // Blocks, for as long as the system's resolver takes: nothing but this queue waits.
+    if (!host.isEmpty()) resolved = NetUtil::resolve(host, port);
+    if (released) return;
+    if (!resolved) {
+        const QString text = QStringLiteral("Can't find \"") + host + QLatin1Char('"');
+        toMain(gen, [text](const Events& e) { e.failed(text); });
+        return;
+    }
+    auto opened = UDPSocket::open(false, 0);
+    if (auto* error = std::get_if<SocketError>(&opened)) {
+        const QString text = QStringLiteral("Socket error: ") + error->description();
+        toMain(gen, [text](const Events& e) { e.failed(text); });
+        return;
+    }
+    auto sock = std::move(std::get<std::unique_ptr<UDPSocket>>(opened));
+    std::weak_ptr<ConsoleIO> weak = weak_from_this();
+    sock->setOnReceive([weak, gen](const QByteArray& bytes, const sockaddr_in& from) {
+        auto io = weak.lock();
+        if (!io || !io->destination) return;
+        // Only the console itself is listened to: a datagram from any other address or port
+        // is neither decoded nor taken as a sign of life.
+        if (from.sin_addr.s_addr != io->destination->sin_addr.s_addr ||
+            from.sin_port != io->destination->sin_port)
+            return;
+        io->receive(bytes, gen);
+    });
+    sock->start(*m_queue);
+    socket = std::move(sock);
+    destination = resolved;
+    lastReceive = Clock::time_point{};
+    connectStarted = Clock::now();
+    ioOnline = false;
+    tick = 0;
+    lastSendErrno = 0;
+    send(query(kXinfo), gen);
+    send(query(kInfo), gen);
+    sendSubscriptions(gen);
+    startTimer(gen);
+}
+
+void ConsoleIO::send(const OSCMessage& msg, int gen) {
+    sendVia(socket.get(), destination, msg, gen);
+}
+
+void ConsoleIO::sendVia(UDPSocket* through, const std::optional<sockaddr_in>& to,
+                        const OSCMessage& msg, int gen) {
+    assertQueue();
+    if (!through || !to) return;
+    const int result = through->send(msg.encoded(), *to);
+    if (result == lastSendErrno) return;
+    lastSendErrno = result;
+    const QString ip = NetUtil::ipString(*to);
+    toMain(gen, [result, ip](const Events& e) { e.sendResult(result, ip); });
+}
+
+void ConsoleIO::sendAll(const std::vector<OSCMessage>& msgs, int gen) {
+    for (const OSCMessage& msg : msgs)
+        send(msg, gen);
+}
+
+void ConsoleIO::sendSubscriptions(int gen) {
+    send(query(kXremote), gen);
+    send(subscription(kMeters0), gen);
+    send(subscription(kMeters2), gen);
+    if (rtaActiveIO) send(subscription(kMeters15), gen);
+}
+
+void ConsoleIO::receive(const QByteArray& bytes, int gen) {
+    assertQueue();
+    // Every datagram from the console is a sign of life, even one that does not decode.
+    lastReceive = Clock::now();
+    auto msgs = OSCMessage::decode(bytes);
+    if (msgs.empty()) return;
+    const bool cameOnline = !ioOnline;
+    ioOnline = true;
+    toMain(gen,
+           [cameOnline, msgs = std::move(msgs)](const Events& e) { e.received(cameOnline, msgs); });
+}
+
+void ConsoleIO::startTimer(int gen) {
+    std::weak_ptr<ConsoleIO> weak = weak_from_this();
+    timer = m_queue->makeTimer(timing.ioTick, timing.ioTick, [weak, gen] {
+        if (auto io = weak.lock()) io->timerTick(gen);
+    });
+}
+
+void ConsoleIO::timerTick(int gen) {
+    assertQueue();
+    ++tick;
+    const auto now = Clock::now();
+    if (ioOnline) {
+        if (tick % 5 == 0) sendSubscriptions(gen);
+        if (tick % 3 == 0) send(query(kXinfo), gen);
+        if (now - lastReceive > toDuration(timing.silenceOnline)) {
+            ioOnline = false;
+            toMain(gen, [](const Events& e) { e.fellSilent(); });
+        }
+    } else {
+        send(query(kXinfo), gen);
+        if (tick % 4 == 0) sendSubscriptions(gen);
+        if (now - connectStarted > toDuration(timing.silenceConnecting)) {
+            toMain(gen, [](const Events& e) { e.noAnswer(); });
+        }
+    }
+}
+
+void ConsoleIO::pace(std::vector<OSCMessage> msgs, int gen) {
+    assertQueue();
+    for (OSCMessage& msg : msgs)
+        paced.emplace_back(std::move(msg), gen);
+    if (!drainScheduled && !paced.empty()) drain();
+}
+
+void ConsoleIO::drain() {
+    assertQueue();
+    drainScheduled = false;
+    if (paced.empty()) return;
+    const auto now = Clock::now();
+    const auto due = lastChunkEnd + toDuration(timing.queryPacing);
+    if (now < due) {
+        scheduleDrain(due - now);
+        return;
+    }
+    for (int i = 0; i < chunkSize && !paced.empty(); ++i) {
+        send(paced.front().first, paced.front().second);
+        paced.pop_front();
+    }
+    lastChunkEnd = Clock::now();
+    if (!paced.empty()) scheduleDrain(toDuration(timing.queryPacing));
+}
+
+void ConsoleIO::scheduleDrain(Clock::duration wait) {
+    drainScheduled = true;
+    // Whole milliseconds, rounded up: a timer that fires early only reschedules the rest.
+    const double seconds =
+        std::ceil(std::chrono::duration<double, std::milli>(wait).count()) / 1000.0;
+    std::weak_ptr<ConsoleIO> weak = weak_from_this();
+    m_queue->asyncAfter(seconds, [weak] {
+        if (auto io = weak.lock()) io->drain();
+    });
+}
+
+void ConsoleIO::teardown() {
+    assertQueue();
+    // Queries for this connection are of no use to the next one, which asks for itself.
+    paced.clear();
+    timer.reset();
+    if (socket) socket->setOnReceive({});
+    socket.reset(); // closed here, or by the last burst group that still holds it
+    destination.reset();
+    ioOnline = false;
+}
+
+void ConsoleIO::burst(const std::vector<std::vector<OSCMessage>>& groups, int copies, int gen) {
+    assertQueue();
+    for (int copy = 0; copy < copies; ++copy)
+        for (const auto& group : groups)
+            bursts.push_back(BurstGroup{group, socket, destination, gen});
+    if (!burstRunning) burstStep();
+}
+
+void ConsoleIO::burstStep() {
+    assertQueue();
+    if (bursts.empty()) {
+        burstRunning = false;
+        for (auto& waiter : std::exchange(burstWaiters, {}))
+            waiter();
+        return;
+    }
+    burstRunning = true;
+    const BurstGroup group = std::move(bursts.front());
+    bursts.pop_front();
+    for (const OSCMessage& msg : group.messages)
+        if (group.socket && !group.socket->isClosed())
+            sendVia(group.socket.get(), group.destination, msg, group.gen);
+    // Held strongly: a burst queued before the console's release (the restore at quit) still
+    // goes out in full.
+    m_queue->asyncAfter(timing.burstPause, [self = shared_from_this()] { self->burstStep(); });
+}
+
+void ConsoleIO::whenBurstsDone(std::function<void()> done) {
+    assertQueue();
+    if (burstRunning || !bursts.empty())
+        burstWaiters.push_back(std::move(done));
+    else
+        done();
+}
+
+} // namespace x32

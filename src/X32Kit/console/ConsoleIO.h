@@ -1,0 +1,148 @@
+#pragma once
+
+#include "X32Kit/osc/OSC.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace x32 {
+
+class QueueTimer;
+class SerialQueue;
+class UDPSocket;
+
+// The I/O side of one console connection: the one place where OSC meets UDP. It owns the socket,
+// resolves the host, receives and decodes datagrams, keeps the connection alive with its timer,
+// paces queries and sends bursts, all on the console's serial queue.
+//
+// Work for it is queued holding it weakly. What it reports reaches the main thread through
+// `Events`, and only while the owner exists and its generation is still the one the work was
+// queued with; every report is dropped otherwise. The state may outlive its owner: a lookup or a
+// burst under way ends on its own queue.
+class ConsoleIO : public std::enable_shared_from_this<ConsoleIO> {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Reports, called on the main thread.
+    struct Events {
+        std::function<void(const QString& failure)> failed; // the connect failed
+        // Decoded messages of one datagram from the console; cameOnline the first after silence.
+        std::function<void(bool cameOnline, const OSCMessageList& messages)> received;
+        std::function<void(int errorNumber, const QString& ip)> sendResult; // a changed result
+        std::function<void()> fellSilent; // a connected console sent nothing for too long
+        std::function<void()> noAnswer;   // a connect got no answer for too long
+    };
+
+    struct Timing {
+        double ioTick = 1.0;
+        double silenceOnline = 5.0;
+        double silenceConnecting = 4.0;
+        double queryPacing = 0.012; // between chunks of 8 paced queries
+        double burstPause = 0.01;   // after each group of a burst
+    };
+
+    // Main thread: `owner` is the object the reports are for, `generation` tells the current
+    // connection attempt.
+    ConsoleIO(SerialQueue& queue, QObject* owner, std::function<int()> generation, Events events);
+
+    SerialQueue& queue() const { return *m_queue; }
+
+    // Any thread: work still running (a host lookup) ends without starting anything new, and
+    // nothing more is reported.
+    void markReleased() { released = true; }
+
+    // I/O queue only, from here on.
+    void setTiming(const Timing& t) { timing = t; }
+    void setAnalyserSubscribed(bool on) { rtaActiveIO = on; }
+
+    // Resolves the host (blocking this queue only), opens the socket, sends the first queries and
+    // subscriptions and starts the timer.
+    void connect(const QString& host, quint16 port, int gen);
+    // Closes the socket (once the bursts still holding it are done) and stops the timer; queries
+    // still waiting in the pacer are dropped.
+    void teardown();
+
+    // One datagram to the console; a changed result is reported.
+    void send(const OSCMessage& msg, int gen);
+    void sendAll(const std::vector<OSCMessage>& msgs, int gen);
+    // The one pacer: every query waits here and leaves at most 8 per queryPacing seconds, counted
+    // from the last datagram of the previous chunk, however many callers hand queries over.
+    void pace(std::vector<OSCMessage> msgs, int gen);
+    // Each group is followed by a pause, also the last; the whole list repeats `copies` times.
+    // The pauses are timers, not sleeps: receives, ticks and other sends go on meanwhile.
+    void burst(const std::vector<std::vector<OSCMessage>>& groups, int copies, int gen);
+    // Calls done once every burst queued so far has gone out.
+    void whenBurstsDone(std::function<void()> done);
+
+private:
+    // Made on the main thread and read there only: this side copies the shared pointer, never the
+    // QPointer inside it, so the owner may go at any time.
+    struct Owner {
+        QPointer<QObject> object;
+        std::function<int()> generation;
+        Events events;
+    };
+
+    template <class F>
+    void toMain(int gen, F fn);
+
+    void assertQueue() const;
+    void sendVia(UDPSocket* through, const std::optional<sockaddr_in>& to, const OSCMessage& msg,
+                 int gen);
+    // "/xremote" and the meter subscriptions (with the analyser's while it is wanted).
+    void sendSubscriptions(int gen);
+    void receive(const QByteArray& bytes, int gen);
+    void startTimer(int gen);
+    void timerTick(int gen);
+    void drain();
+    void scheduleDrain(Clock::duration wait);
+    void burstStep();
+
+    static constexpr int chunkSize = 8;
+
+    std::shared_ptr<const Owner> m_owner; // fixed
+    SerialQueue* m_queue;                 // fixed; outlives this state
+    std::atomic<bool> released{false};
+
+    // I/O queue only
+    Timing timing;
+    // Shared with the groups of a burst still under way, so a teardown queued after a burst does
+    // not cut it off: the socket closes when the last of them lets it go.
+    std::shared_ptr<UDPSocket> socket;
+    std::optional<sockaddr_in> destination;
+    std::unique_ptr<QueueTimer> timer;
+    Clock::time_point lastReceive{}; // the distant past
+    Clock::time_point connectStarted = Clock::now();
+    bool ioOnline = false;
+    int tick = 0;
+    int lastSendErrno = 0;
+    bool rtaActiveIO = false;
+    std::deque<std::pair<OSCMessage, int>> paced;
+    bool drainScheduled = false;
+    Clock::time_point lastChunkEnd{};
+
+    // One group of a burst, with the socket and destination of the moment it was queued: work
+    // queued before a teardown still leaves over the old socket.
+    struct BurstGroup {
+        std::vector<OSCMessage> messages;
+        std::shared_ptr<UDPSocket> socket;
+        std::optional<sockaddr_in> destination;
+        int gen = 0;
+    };
+    std::deque<BurstGroup> bursts;
+    bool burstRunning = false;
+    std::vector<std::function<void()>> burstWaiters; // called once every burst has gone out
+};
+
+} // namespace x32

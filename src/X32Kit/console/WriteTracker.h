@@ -1,0 +1,87 @@
+#pragma once
+
+#include "X32Kit/osc/OSC.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace x32 {
+
+// What became of the application's own writes: continuous values gathered per address until the
+// next flush, the time of each address's latest write (inbound values for it are ignored for the
+// echo window), and the confirmation of every routed write, asked of the console until it agrees
+// or the attempts run out.
+//
+// Main thread only. No timers and no I/O: the console flushes, polls and sends; the clock is
+// injectable, so the tracker's rules are tested without waiting.
+class WriteTracker {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    struct Settings {
+        double echoWindow = 0.6;   // inbound values ignored after a local write
+        double confirmFirst = 0.8; // first query of a written value
+        double confirmEvery = 1.0; // later queries of an unconfirmed write
+    };
+
+    explicit WriteTracker(std::function<Clock::time_point()> now = {});
+
+    void setSettings(const Settings& settings) { m_settings = settings; }
+
+    // Records a write leaving now. A routed address gets a confirmation record (replacing an
+    // earlier one): 3 attempts for an ordinary write, 10 for a persistent one (a burst's).
+    void noteSent(const OSCMessage& msg, bool routed, bool persistent);
+    // The address was written less than the echo window ago.
+    bool inEchoWindow(const QString& address) const;
+
+    // Coalescing: true when this is the first value of a new window (the caller schedules the
+    // flush). A later value for the same address replaces the earlier.
+    bool addPending(const OSCMessage& msg);
+    // An immediate write supersedes a value still waiting for the flush.
+    void dropPending(const QString& address) { m_pending.remove(address); }
+    // Ends the window: every pending value, in no defined order.
+    std::vector<OSCMessage> takePending();
+    void clearPending() { m_pending.clear(); }
+
+    // Confirmation queries due now, and the writes given up (their attempts ran out unanswered).
+    struct Due {
+        std::vector<OSCMessage> queries;
+        QStringList givenUp;
+    };
+    Due checkConfirms();
+
+    // A reply for an address whose confirmation query has gone out. Returns the write to send
+    // again when the reply contradicts it and attempts are left (the reply is then to be dropped);
+    // otherwise the record ends (agreed, or the console's value wins) and nothing is returned.
+    std::optional<OSCMessage> checkReply(const QString& address, const OSCArgument& value);
+
+    void forgetConfirm(const QString& address) { m_confirms.remove(address); }
+    void clearConfirms() { m_confirms.clear(); }
+    bool hasConfirm(const QString& address) const { return m_confirms.contains(address); }
+    int confirmCount() const { return int(m_confirms.size()); }
+
+private:
+    // A written value that the console has yet to confirm.
+    struct Confirm {
+        OSCMessage expected;
+        Clock::time_point due;
+        bool asked = false; // a query has gone out since the write (or the last resend)
+        int attempts = 0;   // unanswered re-queries and resends
+        int maxAttempts = 3;
+    };
+
+    std::function<Clock::time_point()> m_now;
+    Settings m_settings;
+    QHash<QString, OSCMessage> m_pending;
+    QHash<QString, Confirm> m_confirms;
+    // Entries are never removed: an entry older than the echo window has no effect.
+    QHash<QString, Clock::time_point> m_localChangeTime;
+};
+
+} // namespace x32
