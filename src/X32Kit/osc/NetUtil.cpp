@@ -100,14 +100,18 @@ std::optional<quint16> parsePort(QStringView text) {
 }
 } // namespace
 
-std::pair<QString, std::optional<quint16>> splitHostPort(const QString& text) {
+QString trimBlanks(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isBlank(text[begin]))
         ++begin;
     while (end > begin && isBlank(text[end - 1]))
         --end;
-    const QString trimmed = text.mid(begin, end - begin);
+    return text.mid(begin, end - begin);
+}
+
+std::pair<QString, std::optional<quint16>> splitHostPort(const QString& text) {
+    const QString trimmed = trimBlanks(text);
 
     if (trimmed.count(u':') != 1) return {trimmed, std::nullopt};
     const qsizetype colon = trimmed.indexOf(u':');

@@ -35,6 +35,10 @@ std::optional<quint32> ipv4Number(const QString& dottedQuad);
 // broadcast and is not a loopback, as dotted quads without repeats, in interface order.
 QStringList broadcastAddresses();
 
+// The text without the blanks and tabs at either end (other white space, such as a line break,
+// stays: it makes the text unusable as an address).
+QString trimBlanks(const QString& text);
+
 // " 192.168.1.20:10023 " → ("192.168.1.20", 10023). Text with no colon or with several colons
 // (an IPv6 address), or whose part after the one colon is not a decimal number 0–65535, comes
 // back whole (trimmed of blanks and tabs) with no port.

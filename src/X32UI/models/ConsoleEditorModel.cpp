@@ -6,22 +6,6 @@
 
 namespace x32::ui {
 
-namespace {
-bool isBlank(QChar c) {
-    return c == u' ' || c == u'\t';
-}
-
-QString trimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
-} // namespace
-
 ConsoleEditorModel::ConsoleEditorModel(X32Console* console)
     : portText(QString::number(defaultPortValue))
     , m_console(console)
@@ -33,7 +17,7 @@ ConsoleEditorModel::ConsoleEditorModel(X32Console* console)
 }
 
 std::optional<quint16> ConsoleEditorModel::parsePortField(const QString& portText) {
-    QString text = trimBlanks(portText);
+    QString text = NetUtil::trimBlanks(portText);
     if (text.startsWith(u'+')) text.remove(0, 1);
     if (text.isEmpty()) return std::nullopt;
     quint32 value = 0;
@@ -59,7 +43,7 @@ std::optional<ConsoleEndpoint> ConsoleEditorModel::parsed() const {
 }
 
 QString ConsoleEditorModel::displayName(const QString& name, const QString& host) {
-    const QString trimmed = trimBlanks(name);
+    const QString trimmed = NetUtil::trimBlanks(name);
     return trimmed.isEmpty() ? host : trimmed;
 }
 

@@ -5,6 +5,7 @@
 #include "X32UI/controls/LitButton.h"
 #include "X32UI/controls/ParamSlider.h"
 #include "X32UI/controls/ProgressSpinner.h"
+#include "X32UI/controls/Swatch.h"
 #include "X32UI/controls/Symbols.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/EQAssistant.h"
@@ -77,35 +78,6 @@ QWidget* boxed(QWidget* widget, int width) {
     layout->addWidget(widget);
     return box;
 }
-
-// A filled rounded shape in a colour the owner sets.
-class Swatch : public QWidget {
-public:
-    Swatch(QSize size, qreal radius, QColor color)
-        : m_radius(radius)
-        , m_color(color) {
-        setFixedSize(size);
-    }
-    void setColor(const QColor& color) {
-        if (color == m_color) return;
-        m_color = color;
-        update();
-    }
-    const QColor& color() const { return m_color; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_color);
-        p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
-    }
-
-private:
-    qreal m_radius;
-    QColor m_color;
-};
 
 // A pop-up picker that leaves the wheel to the scrolling column around it, so that scrolling the
 // editor never changes a key source on the way.
@@ -221,7 +193,7 @@ QWidget* ChannelEditorView::header() {
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
 
-    m_chip = new Swatch(QSize(5, 28), 2, chipColor(m_strip.color()));
+    m_chip = new Swatch(QSize(5, 28), 2, chipColor(m_strip.color()), this);
     row->addWidget(m_chip);
 
     auto* names = new QVBoxLayout;
@@ -256,7 +228,7 @@ QWidget* ChannelEditorView::header() {
 }
 
 void ChannelEditorView::updateHeader() {
-    static_cast<Swatch*>(m_chip)->setColor(chipColor(m_strip.color()));
+    m_chip->setColor(chipColor(m_strip.color()));
     m_name->setText(m_strip.displayName());
     const bool reading = isReadingShown();
     m_spinner->setVisible(reading);

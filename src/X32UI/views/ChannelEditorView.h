@@ -19,6 +19,8 @@ class X32Console;
 
 namespace x32::ui {
 
+class Swatch;
+
 class EQAssistant;
 class EQAssistantPanel;
 class EQGraph;
@@ -80,7 +82,7 @@ private:
     EditorBlocks* m_blocks;
     QList<ProcParam> m_params;
 
-    QWidget* m_chip = nullptr;
+    Swatch* m_chip = nullptr;
     QLabel* m_name = nullptr;
     QLabel* m_defaultName = nullptr;
     ProgressSpinner* m_spinner = nullptr;

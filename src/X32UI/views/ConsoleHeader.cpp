@@ -1,6 +1,7 @@
 #include "X32UI/views/ConsoleHeader.h"
 
 #include "X32Kit/console/X32Console.h"
+#include "X32UI/controls/Swatch.h"
 #include "X32UI/controls/Symbols.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/AppModel.h"
@@ -21,24 +22,6 @@ constexpr int dotSize = 10;
 constexpr int noticeLines = 2;
 constexpr qreal noticeSymbolPixels = 12;
 const QString middleDot = QStringLiteral("·");
-
-class StatusDot final : public QWidget {
-public:
-    explicit StatusDot(QWidget* parent)
-        : QWidget(parent) {
-        setFixedSize(dotSize, dotSize);
-    }
-    QColor color;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawEllipse(QRectF(rect()));
-    }
-};
 
 QLabel* label(const QString& text, Theme::TextStyle style, const QColor& color, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -90,7 +73,7 @@ ConsoleHeader::ConsoleHeader(X32Console& console, bool showPopOut, std::function
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(12);
 
-    m_dot = new StatusDot(this);
+    m_dot = new Swatch(QSize(dotSize, dotSize), dotSize / 2.0, Qt::transparent, this);
     row->addWidget(m_dot, 0, Qt::AlignVCenter);
 
     auto* names = new QVBoxLayout;
@@ -209,7 +192,7 @@ QStringList ConsoleHeader::detailsLine() const {
 }
 
 QColor ConsoleHeader::statusDotColor() const {
-    return static_cast<const StatusDot*>(m_dot)->color;
+    return m_dot->color();
 }
 
 void ConsoleHeader::showNames() {
@@ -228,9 +211,7 @@ void ConsoleHeader::showNames() {
 void ConsoleHeader::showState() {
     const ConnectionState state = m_console.state();
     const QColor& color = Theme::statusColor(state);
-    auto* dot = static_cast<StatusDot*>(m_dot);
-    dot->color = color;
-    dot->update();
+    m_dot->setColor(color);
     m_state->setText(state.label());
     setTextColor(m_state, color);
     m_syncing->setVisible(m_console.isSyncing() && state.isOnline());

@@ -16,6 +16,7 @@ class X32Console;
 namespace x32::ui {
 
 class AppModel;
+class Swatch;
 
 // The bar at the top of the mixer screen: the console's connection state, name and details, a
 // send-error notice, the Link switch, Connect or Disconnect, Refresh and, when asked for, the
@@ -56,7 +57,7 @@ private:
     X32Console& m_console;
     QPointer<AppModel> m_model;
     std::function<void()> m_popOutAction;
-    QWidget* m_dot;
+    Swatch* m_dot;
     QLabel* m_name;
     QWidget* m_details;
     QLabel* m_endpoint;

@@ -1,6 +1,7 @@
 #include "X32UI/views/ConsoleRow.h"
 
 #include "X32Kit/console/X32Console.h"
+#include "X32UI/controls/Swatch.h"
 #include "X32UI/controls/Symbols.h"
 #include "X32UI/controls/Theme.h"
 
@@ -17,32 +18,6 @@ constexpr int kDot = 8;
 constexpr int kLinkSymbol = 15;
 } // namespace
 
-class ConsoleRow::StatusDot : public QWidget {
-public:
-    explicit StatusDot(QWidget* parent)
-        : QWidget(parent) {
-        setFixedSize(kDot, kDot);
-    }
-    void setColor(const QColor& color) {
-        if (color == m_color) return;
-        m_color = color;
-        update();
-    }
-    const QColor& color() const { return m_color; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_color);
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor m_color;
-};
-
 ConsoleRow::ConsoleRow(X32Console& console, QWidget* parent)
     : QWidget(parent)
     , m_console(&console) {
@@ -50,7 +25,7 @@ ConsoleRow::ConsoleRow(X32Console& console, QWidget* parent)
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(8);
 
-    m_dot = new StatusDot(this);
+    m_dot = new Swatch(QSize(kDot, kDot), kDot / 2.0, Qt::transparent, this);
     layout->addWidget(m_dot, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;

@@ -12,6 +12,8 @@ class X32Console;
 
 namespace x32::ui {
 
+class Swatch;
+
 // One saved console in the sidebar: a status dot in the state's colour, the name over a subtitle
 // (address, model and the state while not connected, joined with " · ") and a link button. It
 // follows its console at once; a click on the link button flips the console's link flag.
@@ -38,13 +40,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    class StatusDot;
-
     void refresh();
     void elide();
 
     QPointer<X32Console> m_console;
-    StatusDot* m_dot = nullptr;
+    Swatch* m_dot = nullptr;
     QLabel* m_name = nullptr;
     QLabel* m_subtitle = nullptr;
     QToolButton* m_link = nullptr;
