@@ -111,7 +111,7 @@ std::optional<float> number(std::optional<float> v) {
 
 } // namespace
 
-// MARK: construction and release
+// Construction and release
 
 X32Console::X32Console(QUuid id, QString displayName, QString host, quint16 port, bool isLinked,
                        bool autoConnect, QObject* parent)
@@ -247,7 +247,7 @@ void X32Console::setTiming(const Timing& timing) {
     onIO([ioTiming](IO& io) { io.setTiming(ioTiming); });
 }
 
-// MARK: published properties
+// Published properties
 
 void X32Console::setDisplayName(const QString& value) {
     m_displayName = value;
@@ -299,7 +299,7 @@ QString X32Console::endpointDescription() const {
     return m_host + QLatin1Char(':') + QString::number(m_port);
 }
 
-// MARK: lifecycle
+// Lifecycle
 
 void X32Console::connect() {
     assertMain();
@@ -376,7 +376,7 @@ void X32Console::setSendError(int err, const QString& ip) {
     setLastError(err == 0 ? OptionalText() : OptionalText(sendErrorText(err, ip)));
 }
 
-// MARK: routes and inbound values
+// Routes and inbound values
 
 void X32Console::handle(const OSCMessage& msg) {
     assertMain();
@@ -555,7 +555,7 @@ bool X32Console::applyProcessing(StripState& strip, const ProcParam& param, floa
     return true;
 }
 
-// MARK: meters and analyser
+// Meters and analyser
 
 QList<float> X32Console::meterFloats(const QByteArray& blob) {
     return MeterBlobs::readLevels(blob);
@@ -583,7 +583,7 @@ void X32Console::applyMeters2(const QList<float>& values) {
     m_mono->meter().update(values[24], std::nullopt, now);
 }
 
-// MARK: outbound
+// Outbound
 
 void X32Console::transmit(const OSCMessage& msg, bool continuous) {
     noteSent(msg, false);
@@ -639,7 +639,7 @@ void X32Console::sendRaw(const OSCMessage& msg) {
     transmit(msg, false);
 }
 
-// MARK: synchronisation and polling
+// Synchronisation and polling
 
 QStringList X32Console::syncAddresses() const {
     QStringList list;
@@ -766,7 +766,7 @@ void X32Console::loadSceneNames() {
     startSync(list);
 }
 
-// MARK: user commands
+// User commands
 
 void X32Console::userChange(const OSCMessage& msg) {
     if (m_onUserChange) m_onUserChange(*this, msg);
@@ -919,7 +919,7 @@ void X32Console::applyLinked(const OSCMessage& msg) {
     transmit(msg, continuous);
 }
 
-// MARK: analyser
+// Analyser
 
 int X32Console::selectionIndex(const StripState& strip) {
     return soloIndex(strip.kind(), strip.index()) - 1;
@@ -946,7 +946,7 @@ void X32Console::stopRTA() {
     m_selectionBeforeRTA.reset();
 }
 
-// MARK: party
+// Party
 
 float X32Console::partyFaderValue(PartyMode mode, int i, double t) {
     return PartyRunner::faderValue(mode, i, t);
@@ -971,7 +971,7 @@ void X32Console::stopPartyBeforeQuit() {
     sent.wait_for(std::chrono::seconds(3));
 }
 
-// MARK: demo
+// Demo
 
 std::unique_ptr<X32Console> X32Console::demo() {
     auto c = std::make_unique<X32Console>(QUuid::createUuid(), QStringLiteral("FOH (demo)"),

@@ -131,7 +131,7 @@ void SerialQueue::sync(const std::function<void()>& fn) {
         m_context, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
 }
 
-// MARK: timers
+// Timers
 
 struct QueueTimer::State {
     std::atomic<bool> cancelled{false};
@@ -189,7 +189,7 @@ std::unique_ptr<QueueTimer> SerialQueue::makeTimer(double firstDelay, double int
     return std::unique_ptr<QueueTimer>(new QueueTimer(*this, std::move(state)));
 }
 
-// MARK: read sources
+// Read sources
 
 struct ReadSource::State {
     std::atomic<bool> cancelled{false};
