@@ -203,7 +203,8 @@ protected:
         app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(kApp, {});
         ASSERT_TRUE(app.waitForStarted(5000));
-        ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20000)) << "no main window";
+        ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20000))
+            << "no main window; the application said: " << app.readAll().toStdString();
     }
 
     void TearDown() override {
@@ -243,15 +244,20 @@ protected:
         return last;
     }
 
-    // Two screenshots in a row 300 ms apart that agree: the window has settled.
+    // Two screenshots in a row 300 ms apart that agree, with no "Syncing…" in the header (the
+    // last answers of a synchronisation can come well after every address was asked): the window
+    // has settled.
     QImage settledShot(int timeoutMs = 20000) {
         QImage previous = shot();
         QImage settled;
+        const QColor syncing = ui::Theme::yellow();
         waitUntil(
             [&] {
                 spin(300);
                 const QImage next = shot();
-                const bool same = differingPixels(previous, next) == 0;
+                const QImage header = next.copy(0, 0, next.width(), headerHeight);
+                const bool same =
+                    differingPixels(previous, next) == 0 && pixelsNear(header, syncing) == 0;
                 previous = next;
                 if (same) settled = next;
                 return same;
@@ -292,6 +298,9 @@ protected:
                << " addresses never asked, among them "
                << missing.mid(0, 5).join(QStringLiteral(", ")).toStdString();
     }
+
+    // The menu bar and the console header, where the synchronisation shows.
+    static constexpr int headerHeight = 90;
 
     QTemporaryDir settings;
     QTemporaryDir runtime;
