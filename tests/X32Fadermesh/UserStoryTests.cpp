@@ -139,6 +139,25 @@ protected:
         return console.state().isOnline() && !console.isSyncing();
     }
 
+    // One simulated console saved under `name`, the application started, and that console
+    // connected and synchronised: the simulator, or none after a failure.
+    std::unique_ptr<X32Sim> startWithConsole(const QString& name) {
+        auto sim = startSim(name);
+        if (!sim) return nullptr;
+        seed({{name, sim->port()}});
+        startApp();
+        if (HasFatalFailure()) return nullptr;
+        if (app->model().consoles().size() != 1) {
+            ADD_FAILURE() << app->model().consoles().size() << " consoles instead of the one saved";
+            return nullptr;
+        }
+        if (!waitUntil([&] { return ready(*app->model().consoles().front()); }, 15000)) {
+            ADD_FAILURE() << "the saved console did not connect and synchronise";
+            return nullptr;
+        }
+        return sim;
+    }
+
     // A command of the main window's menus, found as the user finds it.
     QAction* menuAction(const QString& text) const {
         for (QAction* menu : app->mainWindow()->menuBar()->actions()) {
@@ -237,13 +256,9 @@ TEST_F(UserStory, AddsAConsoleByAddressThroughTheSheet) {
 // A drag on channel 1's fader reaches the console, and the console ends up holding the value the
 // screen shows.
 TEST_F(UserStory, MovesAFaderAndTheConsoleHearsIt) {
-    auto sim = startSim(QStringLiteral("FOH"));
+    auto sim = startWithConsole(QStringLiteral("FOH"));
     ASSERT_TRUE(sim);
-    seed({{QStringLiteral("FOH"), sim->port()}});
-    startApp();
-    ASSERT_EQ(app->model().consoles().size(), 1);
     X32Console& console = *app->model().consoles().front();
-    ASSERT_TRUE(waitUntil([&] { return ready(console); }, 15000));
     ui::ChannelStripView* strip = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (strip = channelStrip(console, 1)) != nullptr; }, 5000));
 
@@ -261,12 +276,9 @@ TEST_F(UserStory, MovesAFaderAndTheConsoleHearsIt) {
 // A click on channel 1's scribble strip opens its channel editor; a band's point dragged in the
 // EQ graph changes that band on the console, and the console holds what the graph shows.
 TEST_F(UserStory, OpensTheChannelEditorAndDragsAnEQPoint) {
-    auto sim = startSim(QStringLiteral("FOH"));
+    auto sim = startWithConsole(QStringLiteral("FOH"));
     ASSERT_TRUE(sim);
-    seed({{QStringLiteral("FOH"), sim->port()}});
-    startApp();
     X32Console& console = *app->model().consoles().front();
-    ASSERT_TRUE(waitUntil([&] { return ready(console); }, 15000));
     ui::ChannelStripView* strip = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (strip = channelStrip(console, 1)) != nullptr; }, 5000));
 
@@ -327,12 +339,9 @@ TEST_F(UserStory, OpensTheChannelEditorAndDragsAnEQPoint) {
 // Scenes in the control bar, a scene's Recall, and the confirmation: the console recalls that
 // scene, and only after the confirmation.
 TEST_F(UserStory, RecallsASceneAfterTheConfirmation) {
-    auto sim = startSim(QStringLiteral("FOH"));
+    auto sim = startWithConsole(QStringLiteral("FOH"));
     ASSERT_TRUE(sim);
-    seed({{QStringLiteral("FOH"), sim->port()}});
-    startApp();
     X32Console& console = *app->model().consoles().front();
-    ASSERT_TRUE(waitUntil([&] { return ready(console); }, 15000));
     ui::ConsoleControlBar* bar = nullptr;
     waitUntil([&] { return (bar = controlBar()) != nullptr; }, 2000);
     if (!bar) GTEST_SKIP() << "the mixer screen has no control bar yet";
@@ -404,12 +413,9 @@ TEST_F(UserStory, LinksTwoConsolesAndMovesAFaderOnOne) {
 
 // Quitting while a party runs puts channels 1–16 back on the console as they were.
 TEST_F(UserStory, QuittingDuringAPartyRestoresTheConsole) {
-    auto sim = startSim(QStringLiteral("Party"));
+    auto sim = startWithConsole(QStringLiteral("Party"));
     ASSERT_TRUE(sim);
-    seed({{QStringLiteral("Party"), sim->port()}});
-    startApp();
     X32Console& console = *app->model().consoles().front();
-    ASSERT_TRUE(waitUntil([&] { return ready(console); }, 15000));
 
     std::array<float, 16> faders{};
     std::array<std::int64_t, 16> ons{};

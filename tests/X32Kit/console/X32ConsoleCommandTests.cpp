@@ -393,8 +393,11 @@ TEST(X32ConsoleParty, QuitAndDisconnectRestoreFiveTimesFirst) {
 
 TEST(X32ConsoleParty, UnansweredBurstWriteIsAskedTwelveTimesThenSynchronised) {
     X32Console::Timing t = Rig::fastTiming();
-    t.silenceOnline = 5.0;
-    t.retrySlack = 0.1;
+    t.silenceOnline = 8.0;
+    // The scene names' synchronisation (six rounds of 100 queries) must outlast the twelve
+    // confirmations with a good margin: were it to end first, the background poll would resume
+    // in between and could ask for the address once more.
+    t.retrySlack = 0.3;
     Rig r(t);
     r.connectAndSync();
     r.console->startParty(PartyMode::wave);
@@ -415,7 +418,7 @@ TEST(X32ConsoleParty, UnansweredBurstWriteIsAskedTwelveTimesThenSynchronised) {
         faderQueries = r.queries(channelAddress(7, "mix/fader"));
     });
     EXPECT_TRUE(waitUntil([&] { return r.queries(channelAddress(7, "mix/on")) >= 12; }, 3000));
-    EXPECT_TRUE(waitUntil([&] { return !r.console->isSyncing() && onQueries >= 12 + 6; }, 6000));
+    EXPECT_TRUE(waitUntil([&] { return !r.console->isSyncing() && onQueries >= 12 + 6; }, 10000));
     EXPECT_EQ(onQueries, 12 + 6);
     EXPECT_EQ(faderQueries, 12 + 6);
 }

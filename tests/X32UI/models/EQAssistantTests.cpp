@@ -9,6 +9,7 @@
 #include "X32Kit/model/Processing.h"
 #include "X32UI/WidgetTestSupport.h"
 #include "X32UI/controls/FaderControl.h"
+#include "X32UI/models/EQAssistantTestSupport.h"
 #include "x32sim/SimMeters.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@ using x32::test::sendMouse;
 using x32::test::spin;
 using x32::test::waitUntil;
 using Rig = x32::test::ConsoleRig;
+using x32::test::FakeClock;
+using x32::test::patientTiming;
 using Kind = EQAssistant::Phase::Kind;
 
 namespace {
@@ -34,26 +37,6 @@ const QString kSelidx = QStringLiteral("/-stat/selidx");
 
 OSCArgument i32(int v) {
     return OSCArgument(std::int32_t(v));
-}
-
-// A clock that only moves when the test moves it.
-struct FakeClock {
-    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-    EQAssistant::Clock fn() {
-        return [this] { return now; };
-    }
-    void advance(double seconds) {
-        now += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(seconds));
-    }
-};
-
-// The simulator's intervals, but a console that stays connected through 60 s of silence, so a
-// test can silence the simulator and hand the console analyser frames of its own.
-X32Console::Timing patientTiming() {
-    X32Console::Timing t = Rig::fastTiming();
-    t.silenceOnline = 60;
-    return t;
 }
 
 // Connected, synchronised, then silent: only the frames a test hands over arrive.

@@ -10,6 +10,7 @@
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/EQAssistant.h"
 #include "X32UI/models/EQAssistantStore.h"
+#include "X32UI/models/EQAssistantTestSupport.h"
 #include "X32UI/views/ChannelEditorView.h"
 #include "X32UI/views/ConsoleView.h"
 #include "X32UI/views/editor/EQGraph.h"
@@ -37,26 +38,11 @@ using namespace x32::ui;
 using x32::test::spin;
 using x32::test::waitUntil;
 using Rig = x32::test::ConsoleRig;
+using x32::test::FakeClock;
+using x32::test::patientTiming;
 using Kind = EQAssistant::Phase::Kind;
 
 namespace {
-
-struct FakeClock {
-    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-    EQAssistant::Clock fn() {
-        return [this] { return now; };
-    }
-    void advance(double seconds) {
-        now += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(seconds));
-    }
-};
-
-X32Console::Timing patientTiming() {
-    X32Console::Timing t = Rig::fastTiming();
-    t.silenceOnline = 60;
-    return t;
-}
 
 // The panel as the channel editor holds it: on the editor's background, at the editor's width.
 struct PanelHost {
