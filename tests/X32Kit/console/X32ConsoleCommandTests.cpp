@@ -1,5 +1,6 @@
 // User commands, linked mirroring, the analyser and party mode, against the console simulator.
 #include "ConsoleRig.h"
+#include "X32Kit/console/ConsoleAddresses.h"
 #include "X32Kit/console/X32Console.h"
 
 #include <gtest/gtest.h>
@@ -403,10 +404,25 @@ TEST(X32ConsoleParty, UnansweredBurstWriteIsAskedTwelveTimesThenSynchronised) {
     r.console->startParty(PartyMode::wave);
     spin(100);
     r.setSilent(true);
+    r.sim.clearReceived();
     r.console->loadSceneNames(); // keeps polling paused: only confirmations ask
     ASSERT_TRUE(r.console->isSyncing());
     r.console->stopParty();
-    r.sim.clearReceived();
+    // A poll chunk or a confirmation of the party's own mutes may still wait in the one pacer,
+    // ahead of the scene names; the burst's confirmations queue behind them. So only what arrives
+    // after the first round of scene names belongs to the burst.
+    const QString ch7On = channelAddress(7, "mix/on"), ch7Fader = channelAddress(7, "mix/fader");
+    const QString lastName = ConsoleAddresses::sceneName(99);
+    auto burstQueries = [&](const QString& address) {
+        int n = 0;
+        bool pastNames = false;
+        for (const auto& q : r.sim.receivedMessages()) {
+            if (!q.message.arguments.empty()) continue;
+            pastNames = pastNames || q.message.address == lastName;
+            n += pastNames && q.message.address == address;
+        }
+        return n;
+    };
     // Confirmation queries at 0.08 s and then every 0.1 s: twelve in about 1.2 s; then the
     // synchronisation asks for it like any other address, six times more.
     // Counted each time the synchronisation ends (the scene names may end first): the background
@@ -414,10 +430,10 @@ TEST(X32ConsoleParty, UnansweredBurstWriteIsAskedTwelveTimesThenSynchronised) {
     int onQueries = 0, faderQueries = 0;
     QObject::connect(r.console.get(), &X32Console::isSyncingChanged, [&] {
         if (r.console->isSyncing()) return;
-        onQueries = r.queries(channelAddress(7, "mix/on"));
-        faderQueries = r.queries(channelAddress(7, "mix/fader"));
+        onQueries = burstQueries(ch7On);
+        faderQueries = burstQueries(ch7Fader);
     });
-    EXPECT_TRUE(waitUntil([&] { return r.queries(channelAddress(7, "mix/on")) >= 12; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return burstQueries(ch7On) >= 12; }, 3000));
     EXPECT_TRUE(waitUntil([&] { return !r.console->isSyncing() && onQueries >= 12 + 6; }, 10000));
     EXPECT_EQ(onQueries, 12 + 6);
     EXPECT_EQ(faderQueries, 12 + 6);
