@@ -101,6 +101,7 @@ TEST_F(SpaceOnXServer, AHeldSpaceBarTogglesOnceAndEachTapToggles) {
         // The server repeated the key (its default delay is 660 ms at 25 a second): the repeats
         // are what must not toggle again.
         EXPECT_GT(counter.presses - pressesBefore, 3);
+        EXPECT_TRUE(waitUntil([&] { return mutes >= hold; }, 3000)); // a loaded machine is late
         EXPECT_EQ(mutes, hold);
     }
     EXPECT_EQ(value, 0.5f);
@@ -109,6 +110,7 @@ TEST_F(SpaceOnXServer, AHeldSpaceBarTogglesOnceAndEachTapToggles) {
     for (int tap = 1; tap <= 3; ++tap) {
         SCOPED_TRACE("tap " + std::to_string(tap));
         xdo({QStringLiteral("key"), QStringLiteral("space")});
+        EXPECT_TRUE(waitUntil([&] { return mutes >= 4 + tap; }, 3000));
         spin(250);
         EXPECT_EQ(mutes, 4 + tap);
     }

@@ -89,6 +89,10 @@ TEST_F(ScenesOnXServer, TheButtonTogglesAndAnOutsideClickCloses) {
 TEST_F(ScenesOnXServer, RecallThroughTheConfirmation) {
     click(bar->scenesButton());
     ASSERT_TRUE(waitUntil([&] { return row(u"04"_s) && row(u"04"_s)->isVisible(); }, 5000));
+    // The list is rebuilt as the names come in, and a new row is laid out only on a later turn
+    // of the event loop: the button is where it stays once every name is in and the last
+    // rebuild has settled.
+    ASSERT_TRUE(waitUntil([&] { return !rig.console->isSyncing(); }, 5000));
     spin(200);
     click(row(u"04"_s)->findChild<QPushButton*>(u"recall"_s));
     QMessageBox* box = nullptr;
