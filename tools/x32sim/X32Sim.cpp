@@ -159,9 +159,19 @@ void X32Sim::onDatagram(const QByteArray& datagram, const sockaddr_in& fromAddre
     // The moment the datagram reached the socket, not the moment this queue got to it: a busy
     // queue would otherwise bunch up the times of datagrams that arrived well apart.
     if (arrived) {
-        timespec wall{};
-        clock_gettime(CLOCK_REALTIME, &wall);
-        const double age = double(wall.tv_sec) + double(wall.tv_nsec) / 1e9 - *arrived;
+        // The kernel stamps by the wall clock: its age is read against both clocks back to back.
+        // A pair split by preemption would move the stamp by the time lost, so it is read again.
+        double wallNow = 0;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const double before = clockIO();
+            timespec wall{};
+            clock_gettime(CLOCK_REALTIME, &wall);
+            const double after = clockIO();
+            wallNow = double(wall.tv_sec) + double(wall.tv_nsec) / 1e9;
+            t = (before + after) / 2;
+            if (after - before < 20e-6) break;
+        }
+        const double age = wallNow - *arrived;
         if (age >= 0 && age < 10) t -= age;
     }
     const bool dropped = chance(m_faults.dropShare);
