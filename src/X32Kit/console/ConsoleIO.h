@@ -32,6 +32,9 @@ class UDPSocket;
 // burst under way ends on its own queue.
 class ConsoleIO : public std::enable_shared_from_this<ConsoleIO> {
 public:
+    // Queries per pacing interval: the most that leave together, whatever overlaps.
+    static constexpr int chunkSize = 8;
+
     using Clock = std::chrono::steady_clock;
 
     // Reports, called on the main thread.
@@ -108,8 +111,6 @@ private:
     void drain();
     void scheduleDrain(Clock::duration wait);
     void burstStep();
-
-    static constexpr int chunkSize = 8;
 
     std::shared_ptr<const Owner> m_owner; // fixed
     SerialQueue* m_queue;                 // fixed; outlives this state

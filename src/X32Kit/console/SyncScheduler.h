@@ -44,7 +44,6 @@ public:
     SyncScheduler& operator=(const SyncScheduler&) = delete;
 
     void setSettings(const Settings& settings) { m_settings = settings; }
-    const Settings& settings() const { return m_settings; }
 
     // Starts (or restarts) the synchronisation of these addresses. An address already awaited is
     // not asked twice: its outstanding query counts as the first ask of the new start.

@@ -64,7 +64,6 @@ public:
     void forgetConfirm(const QString& address) { m_confirms.remove(address); }
     void clearConfirms() { m_confirms.clear(); }
     bool hasConfirm(const QString& address) const { return m_confirms.contains(address); }
-    int confirmCount() const { return int(m_confirms.size()); }
 
 private:
     // A written value that the console has yet to confirm.

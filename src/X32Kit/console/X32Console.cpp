@@ -11,7 +11,6 @@
 #include "X32Kit/osc/NetUtil.h"
 #include "X32Kit/osc/SerialQueue.h"
 
-#include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
 
@@ -40,6 +39,7 @@ double meterNow() {
 
 SyncScheduler::Settings syncSettings(const X32Console::Timing& t) {
     SyncScheduler::Settings s;
+    s.chunk = ConsoleIO::chunkSize;
     s.pacing = t.queryPacing;
     s.slack = t.retrySlack;
     return s;
@@ -75,7 +75,6 @@ const QString& kMeters2 = ConsoleAddresses::meters2();
 const QString& kMeters15 = ConsoleAddresses::meters15();
 const QString& kXinfo = ConsoleAddresses::xinfo();
 const QString& kInfo = ConsoleAddresses::info();
-const QString& kXremote = ConsoleAddresses::xremote();
 const QString& kSelidx = ConsoleAddresses::selection();
 const QString& kSceneCurrent = ConsoleAddresses::sceneCurrent();
 const QString kClearSolo = QStringLiteral("/-action/clearsolo");
@@ -313,12 +312,7 @@ void X32Console::connect() {
     resetSync();
 
     // Blanks and tabs only: a line break in the host is not silently dropped.
-    QString host = m_host;
-    auto blank = [](QChar ch) { return ch == QLatin1Char(' ') || ch == QLatin1Char('\t'); };
-    while (!host.isEmpty() && blank(host.front()))
-        host.remove(0, 1);
-    while (!host.isEmpty() && blank(host.back()))
-        host.chop(1);
+    const QString host = NetUtil::trimBlanks(m_host);
     const quint16 port = m_port;
 
     onIO([host, port, gen](IO& io) { io.connect(host, port, gen); });
@@ -729,7 +723,7 @@ void X32Console::pollTick() {
         m_pollIndex = 0;
     }
     std::vector<OSCMessage> queries;
-    for (int i = 0; i < 8 && m_pollIndex < m_pollList.size(); ++i)
+    for (int i = 0; i < ConsoleIO::chunkSize && m_pollIndex < m_pollList.size(); ++i)
         queries.push_back(query(m_pollList[m_pollIndex++]));
     if (!queries.empty()) pace(std::move(queries));
 }
@@ -910,7 +904,7 @@ void X32Console::applyLinked(const OSCMessage& msg) {
     }
     const Route* found = m_routes->find(address);
     if (!found || msg.arguments.empty()) return;
-    const Route route = *found;
+    const Route& route = *found;
     apply(route, msg.arguments.front());
     using K = Route::Kind;
     const bool continuous =

@@ -16,7 +16,6 @@
 #include <QStringList>
 #include <QUuid>
 
-#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>

@@ -88,6 +88,8 @@ bool isBlank(QChar c) {
     return c == u' ' || c == u'\t';
 }
 
+} // namespace
+
 std::optional<quint16> parsePort(QStringView text) {
     if (text.isEmpty()) return std::nullopt;
     quint32 value = 0;
@@ -98,7 +100,6 @@ std::optional<quint16> parsePort(QStringView text) {
     }
     return quint16(value);
 }
-} // namespace
 
 QString trimBlanks(const QString& text) {
     qsizetype begin = 0;

@@ -39,6 +39,9 @@ QStringList broadcastAddresses();
 // stays: it makes the text unusable as an address).
 QString trimBlanks(const QString& text);
 
+// Decimal digits only, 0–65535; anything else (signs and blanks included) is no port.
+std::optional<quint16> parsePort(QStringView text);
+
 // " 192.168.1.20:10023 " → ("192.168.1.20", 10023). Text with no colon or with several colons
 // (an IPv6 address), or whose part after the one colon is not a decimal number 0–65535, comes
 // back whole (trimmed of blanks and tabs) with no port.

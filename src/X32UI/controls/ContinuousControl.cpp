@@ -85,6 +85,11 @@ void ContinuousControl::leaveEvent(QEvent*) {
     HoverControlRouter::shared().endHover(hoverID());
 }
 
+// Wheel and space bar reach a control only through the router, whichever control shows first.
+void ContinuousControl::showEvent(QShowEvent*) {
+    HoverControlRouter::shared().installIfNeeded();
+}
+
 void ContinuousControl::hideEvent(QHideEvent*) {
     HoverControlRouter::shared().endHover(hoverID());
 }

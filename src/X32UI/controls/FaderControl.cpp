@@ -145,8 +145,4 @@ void FaderControl::paintEvent(QPaintEvent*) {
     faderGeometry().paint(painter, value(), m_tint);
 }
 
-void FaderControl::showEvent(QShowEvent*) {
-    HoverControlRouter::shared().installIfNeeded();
-}
-
 } // namespace x32::ui

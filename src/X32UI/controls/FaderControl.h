@@ -1,6 +1,7 @@
 #pragma once
 
 #include "X32UI/controls/ContinuousControl.h"
+#include "X32UI/controls/FaderCap.h"
 
 #include <QColor>
 
@@ -17,8 +18,8 @@ class FaderControl : public ContinuousControl {
     Q_OBJECT
 public:
     static constexpr int faderWidth = 46;
-    static constexpr qreal capHeight = 26;
-    static constexpr qreal capWidth = 30;
+    static constexpr qreal capHeight = FaderCap::height;
+    static constexpr qreal capWidth = FaderCap::width;
     static constexpr qreal trackX = 31;
     static constexpr qreal fineFactor = 0.15;
     static constexpr float defaultValue = 0.75f; // 0 dB
@@ -65,7 +66,6 @@ protected:
     qreal dragLength() const override { return faderGeometry().travel(); }
     qreal hoverTravel() const override { return faderGeometry().travel(); }
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     std::optional<QColor> m_tint;

@@ -21,12 +21,13 @@ public:
 
     // Fills `rect` while lit; draws nothing otherwise.
     void paint(QPainter& painter, const QRectF& rect) const;
-    static void paintLit(QPainter& painter, const QRectF& rect);
 
     // Repaints `widget` whenever this highlight turns on or off.
     void follow(QWidget* widget) const;
 
 private:
+    static void paintLit(QPainter& painter, const QRectF& rect);
+
     HoverID m_id;
 };
 

@@ -64,7 +64,6 @@ public:
     // The flat colour the meter stands on. Given, the meter paints it itself and is opaque, so a
     // repaint draws this meter alone; absent (the default), what lies beneath is repainted first.
     void setBackdrop(std::optional<QColor> backdrop);
-    const std::optional<QColor>& backdrop() const { return m_backdrop; }
 
     Geometry meterGeometry() const;
 

@@ -26,7 +26,6 @@ public:
 
     // Shows the panel below `anchor`, centred on it and kept on the anchor's screen.
     void showAnchored(QWidget* anchor);
-    QWidget* anchor() const { return m_anchor; }
     // Fits the panel to its content again and keeps it at its anchor (after the content changed).
     void refit();
     // Where the panel's content goes; its layout is the owner's.

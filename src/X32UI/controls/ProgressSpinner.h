@@ -12,9 +12,6 @@ class ProgressSpinner : public QWidget {
 public:
     explicit ProgressSpinner(int diameter, QWidget* parent = nullptr);
 
-    // Degrees of the arc's start, for a frame that is drawn at a known angle.
-    int angle() const { return m_angle; }
-
 protected:
     void paintEvent(QPaintEvent*) override;
     void timerEvent(QTimerEvent* event) override;

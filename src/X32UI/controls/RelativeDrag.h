@@ -26,9 +26,7 @@ public:
     // Ends the drag; the working value stays until the next drag seeds it again.
     void release();
 
-    bool isPressed() const { return m_press.has_value(); }
     bool isDragging() const { return m_started; }
-    float working() const { return m_working; }
 
 private:
     std::optional<QPointF> m_press;

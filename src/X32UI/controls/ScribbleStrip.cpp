@@ -87,9 +87,13 @@ QFont ScribbleStrip::fittedFont(qreal width) const {
 }
 
 QString ScribbleStrip::drawnText(qreal width) const {
+    return drawnText(fittedFont(width), width);
+}
+
+QString ScribbleStrip::drawnText(const QFont& font, qreal width) const {
     const qreal available = std::max<qreal>(0, width - 2 * padding);
     // Below 35 % the name no longer shrinks: it is cut off on its single line.
-    return QFontMetricsF(fittedFont(width), this).elidedText(m_name, Qt::ElideRight, available);
+    return QFontMetricsF(font, this).elidedText(m_name, Qt::ElideRight, available);
 }
 
 QSize ScribbleStrip::sizeHint() const {
@@ -112,10 +116,11 @@ void ScribbleStrip::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
 
     const QRectF textRect = r.adjusted(padding, 0, -padding, 0);
-    p.setFont(fittedFont(r.width()));
+    // Fitting measures the name up to a few dozen times: once per paint.
+    const QFont font = fittedFont(r.width());
+    p.setFont(font);
     p.setPen(colours.letters);
-    const QString text = drawnText(r.width());
-    p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, text);
+    p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, drawnText(font, r.width()));
 }
 
 } // namespace x32::ui

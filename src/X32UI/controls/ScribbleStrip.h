@@ -52,6 +52,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QString drawnText(const QFont& font, qreal width) const;
     void updateToolTip();
 
     QString m_name;

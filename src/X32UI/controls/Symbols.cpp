@@ -92,10 +92,8 @@ QString glyph(const QString& name) {
 }
 
 QFont font(qreal pixels, const QPaintDevice* device) {
-    QFont f(family());
+    QFont f = Theme::sized(QFont(family()), pixels, QFont::Normal, device);
     f.setStyleStrategy(QFont::NoFontMerging);
-    const int dpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96;
-    f.setPointSizeF(pixels * 72.0 / dpi);
     return f;
 }
 

@@ -11,14 +11,14 @@ QColor rgb(qreal r, qreal g, qreal b) {
     return QColor::fromRgbF(float(r), float(g), float(b));
 }
 
+} // namespace
+
 QFont sized(QFont f, qreal pixels, QFont::Weight weight, const QPaintDevice* device) {
     const int dpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96;
     f.setPointSizeF(pixels * 72.0 / dpi);
     f.setWeight(weight);
     return f;
 }
-
-} // namespace
 
 const QColor& background() {
     static const QColor c = rgb(0.085, 0.09, 0.10);

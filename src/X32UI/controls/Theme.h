@@ -56,6 +56,7 @@ QColor withOpacity(const QColor& color, qreal opacity);
 // The system font at a size in device-independent pixels (the unit all geometry here uses),
 // whatever the logical DPI of the device it is drawn on.
 QFont font(qreal pixels, QFont::Weight weight, const QPaintDevice* device);
+QFont sized(QFont f, qreal pixels, QFont::Weight weight, const QPaintDevice* device);
 QFont monospaceFont(qreal pixels, QFont::Weight weight, const QPaintDevice* device);
 
 // The platform's named text styles; every screen takes its fonts from here.

@@ -19,14 +19,7 @@ ConsoleEditorModel::ConsoleEditorModel(X32Console* console)
 std::optional<quint16> ConsoleEditorModel::parsePortField(const QString& portText) {
     QString text = NetUtil::trimBlanks(portText);
     if (text.startsWith(u'+')) text.remove(0, 1);
-    if (text.isEmpty()) return std::nullopt;
-    quint32 value = 0;
-    for (const QChar c : std::as_const(text)) {
-        if (c < u'0' || c > u'9') return std::nullopt;
-        value = value * 10 + quint32(c.unicode() - u'0');
-        if (value > 65535) return std::nullopt;
-    }
-    return quint16(value);
+    return NetUtil::parsePort(text);
 }
 
 std::optional<ConsoleEndpoint> ConsoleEditorModel::parse(const QString& address,

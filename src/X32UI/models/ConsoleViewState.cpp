@@ -44,9 +44,7 @@ void ConsoleViewState::toggleEditing(const QString& stripId) {
 }
 
 void ConsoleViewState::setViewportWidth(qreal width) {
-    if (width == m_viewportWidth) return;
     m_viewportWidth = width;
-    emit viewportWidthChanged();
 }
 
 void ConsoleViewState::trackSection(const std::map<MixerLayer, QRectF>& frames) {

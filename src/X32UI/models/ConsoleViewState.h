@@ -60,7 +60,6 @@ signals:
     void mixTargetChanged();
     void showScenesChanged();
     void editingChanged();
-    void viewportWidthChanged();
 
 private:
     void setSection(MixerLayer layer);

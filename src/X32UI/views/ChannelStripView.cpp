@@ -82,6 +82,8 @@ public:
         : QWidget(parent) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Built once: the text repaints with every fader move.
+        setFont(Theme::monospaceFont(levelTextSize, QFont::Medium, this));
     }
     void set(const QString& text, const QColor& color, const QColor& fill) {
         if (text == m_text && color == m_color && fill == m_fill) return;
@@ -96,7 +98,6 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter p(this);
         p.fillRect(event->rect(), m_fill);
-        p.setFont(Theme::monospaceFont(levelTextSize, QFont::Medium, this));
         p.setPen(m_color);
         p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_text);
     }

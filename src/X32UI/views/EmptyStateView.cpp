@@ -1,7 +1,6 @@
 #include "X32UI/views/EmptyStateView.h"
 
 #include "X32Kit/console/X32Discovery.h"
-#include "X32Kit/model/X32Types.h"
 #include "X32UI/controls/Symbols.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/AppModel.h"
@@ -17,7 +16,6 @@ namespace x32::ui {
 namespace {
 constexpr int kSpacing = 14;
 constexpr int kSymbolPixels = 48;
-constexpr double kScanSeconds = 3.0;
 
 void setTextColor(QWidget& widget, const QColor& color) {
     QPalette palette = widget.palette();
@@ -79,8 +77,7 @@ EmptyStateView::EmptyStateView(AppModel& model, QWidget* parent)
     layout->addStretch(1);
 
     // Ignored by the scanner while a scan runs, so this button stays enabled.
-    connect(m_scan, &QPushButton::clicked, this,
-            [&model] { model.discovery().scan(kScanSeconds, X32::defaultPort, {}); });
+    connect(m_scan, &QPushButton::clicked, this, [&model] { model.discovery().scan(); });
     connect(m_add, &QPushButton::clicked, this, [&model] { model.setShowAddSheet(true); });
     // A main window has no default button of its own: Return presses "Add by IP…" while this
     // view is on screen.

@@ -153,7 +153,8 @@ void ScenesPopover::showLinkedNote() {
 
 void ScenesPopover::scheduleRebuild() {
     // A load brings 100 names in quick succession: the list is built once for all of them.
-    if (m_rebuildScheduled) return;
+    // A closed list is built when it opens.
+    if (m_rebuildScheduled || !isVisible()) return;
     m_rebuildScheduled = true;
     QTimer::singleShot(0, this, [this] {
         m_rebuildScheduled = false;

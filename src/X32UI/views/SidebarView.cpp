@@ -2,7 +2,6 @@
 
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/console/X32Discovery.h"
-#include "X32Kit/model/X32Types.h"
 #include "X32UI/controls/ProgressSpinner.h"
 #include "X32UI/controls/Symbols.h"
 #include "X32UI/controls/Theme.h"
@@ -24,7 +23,6 @@ namespace x32::ui {
 
 namespace {
 
-constexpr int kScanSeconds = 3;
 constexpr int kRowInset = 10;
 constexpr int kBarPadding = 10;
 constexpr int kSymbolPixels = 14;
@@ -419,7 +417,7 @@ void SidebarView::addFound(const DiscoveredConsole& found) {
 }
 
 void SidebarView::scan() {
-    m_model.discovery().scan(kScanSeconds, X32::defaultPort, {});
+    m_model.discovery().scan();
 }
 
 } // namespace x32::ui

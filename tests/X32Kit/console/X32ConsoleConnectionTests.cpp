@@ -217,7 +217,8 @@ TEST(X32ConsoleConnection, ReconnectDropsEveryResultOfTheOlderAttempt) {
 
 TEST(X32ConsoleConnection, SendErrorsBecomeLastError) {
     // Sending to the limited broadcast address without the broadcast option is refused locally
-    // (EACCES, or ENETUNREACH where no route leaves the machine): nothing is sent.
+    // (EACCES, or ENETUNREACH in the test's own network namespace, where no route leaves the
+    // machine): nothing is sent.
     X32Console c(QUuid::createUuid(), QString(), QStringLiteral("255.255.255.255"), 10023, false,
                  false);
     c.setTiming(Fixture::fastTiming());
