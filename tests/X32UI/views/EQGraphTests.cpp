@@ -365,3 +365,43 @@ TEST(EQGraph, Renderings) {
     graph.setPreview(std::nullopt);
     x32::test::saveRendering(render(graph), u"EQGraph-off"_s);
 }
+
+// Dragging a gate or trim slider changes the strip's values as often as an EQ drag does; only
+// what the curve is drawn from repaints the graph.
+TEST(EQGraph, RepaintsOnlyForWhatItDraws) {
+    const auto console = X32Console::demo();
+    StripState& strip = *console->channels()[0];
+    ProcessingState& proc = strip.processing();
+    proc.set(Processing::eqOn().key, 1);
+    EQGraph graph(proc, strip.kind(), {});
+    graph.resize(int(W), int(H));
+    graph.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph));
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    graph.installEventFilter(&counter);
+    const auto bands = Processing::bands(strip.kind());
+    const struct {
+        const ProcParam& param;
+        float value;
+        bool repaints;
+    } rows[] = {
+        {Processing::gateThreshold(), 0.3f, false},
+        {Processing::trim(), 0.7f, false},
+        {bands[1].gain, 0.8f, true},
+        {Processing::lowCutFreq(), 0.4f, true},
+        {Processing::eqOn(), 0.0f, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.param.key.toStdString());
+        counter.paints = 0;
+        proc.set(row.param.key, row.value);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(counter.paints > 0, row.repaints);
+    }
+}

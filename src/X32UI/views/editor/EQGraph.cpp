@@ -292,7 +292,28 @@ EQGraph::EQGraph(ProcessingState& proc, StripKind kind, Set set, QWidget* parent
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setToolTip(toolTipText());
-    connect(&m_proc, &ProcessingState::valuesChanged, this, qOverload<>(&QWidget::update));
+    m_drawn = drawnValues();
+    // The strip's other parameters (gate, compressor, trim, delay) change as often while dragged,
+    // and the curve costs a great deal more than the comparison.
+    connect(&m_proc, &ProcessingState::valuesChanged, this, [this] {
+        std::vector<float> now = drawnValues();
+        if (now == m_drawn) return;
+        m_drawn = std::move(now);
+        update();
+    });
+}
+
+std::vector<float> EQGraph::drawnValues() const {
+    std::vector<float> values{m_proc.value(Processing::eqOn())};
+    if (m_kind == StripKind::channel)
+        for (const ProcParam* param :
+             {&Processing::lowCutOn(), &Processing::lowCutSlope(), &Processing::lowCutFreq()})
+            values.push_back(m_proc.value(*param));
+    const Geometry geometry = graphGeometry();
+    for (const Processing::Band& band : geometry.bands())
+        for (const ProcParam& param : band.all())
+            values.push_back(m_proc.value(param));
+    return values;
 }
 
 void EQGraph::setPreview(std::optional<Values> preview) {

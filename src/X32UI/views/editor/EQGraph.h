@@ -130,6 +130,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The strip's values the graph is drawn from, in a fixed order.
+    std::vector<float> drawnValues() const;
+
     ProcessingState& m_proc;
     StripKind m_kind;
     Set m_set;
@@ -138,6 +141,7 @@ private:
     RelativeDrag m_drag;
     QPointF m_press;
     std::optional<int> m_dragging;
+    std::vector<float> m_drawn;
     QPointF m_grabOffset;
     // The background layer for the current size and pixel ratio, drawn once.
     QImage m_background;
