@@ -53,6 +53,9 @@ struct PopoverFixture {
     void openAndLoad() {
         popover->showAnchored(button);
         ASSERT_TRUE(waitUntil([&] { return rig.console->sceneNames().size() == 100; }, 5000));
+        // The list is rebuilt once for a run of names, on the event loop's next turn: until then
+        // it may show only the names that came before.
+        QCoreApplication::processEvents();
         ASSERT_TRUE(waitUntil([&] { return !rows().isEmpty(); }));
     }
 
