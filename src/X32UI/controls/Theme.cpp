@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QPaintDevice>
+#include <QWidget>
 
 namespace x32::ui::Theme {
 
@@ -131,6 +132,15 @@ QColor withOpacity(const QColor& color, qreal opacity) {
     QColor c = color;
     c.setAlphaF(float(color.alphaF() * opacity));
     return c;
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    if (palette.color(QPalette::WindowText) == color && palette.color(QPalette::Text) == color)
+        return;
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
 }
 
 QFont font(qreal pixels, QFont::Weight weight, const QPaintDevice* device) {

@@ -8,6 +8,7 @@
 #include <array>
 
 class QPaintDevice;
+class QWidget;
 
 namespace x32::ui::Theme {
 
@@ -52,6 +53,10 @@ const QColor& paletteColor(int colorNumber);
 QColor grey(qreal white, qreal opacity = 1.0);
 // `color` at the given opacity (multiplied into its own).
 QColor withOpacity(const QColor& color, qreal opacity);
+
+// Gives a label (or any widget drawing text from its palette) its text colour; an unchanged colour
+// leaves the palette alone, so a view may set it on every update without repainting.
+void setTextColor(QWidget* widget, const QColor& color);
 
 // The system font at a size in device-independent pixels (the unit all geometry here uses),
 // whatever the logical DPI of the device it is drawn on.

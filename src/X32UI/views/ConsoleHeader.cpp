@@ -32,12 +32,6 @@ QLabel* label(const QString& text, Theme::TextStyle style, const QColor& color, 
     return l;
 }
 
-void setTextColor(QLabel* l, const QColor& color) {
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, color);
-    l->setPalette(palette);
-}
-
 // `text` broken into lines of at most `width` pixels, at most `lines` of them; the last line
 // shown ends in an ellipsis when text is left over.
 QString elidedLines(const QString& text, const QFont& font, qreal width, int lines) {
@@ -123,7 +117,7 @@ ConsoleHeader::ConsoleHeader(X32Console& console, bool showPopOut, std::function
     auto* symbol =
         new QLabel(Symbols::glyph(QStringLiteral("exclamationmark.triangle.fill")), m_notice);
     symbol->setFont(Symbols::font(noticeSymbolPixels, symbol));
-    setTextColor(symbol, Theme::orange());
+    Theme::setTextColor(symbol, Theme::orange());
     notice->addWidget(symbol, 0, Qt::AlignTop);
     m_noticeText = label(QString(), Theme::TextStyle::caption, Theme::orange(), m_notice);
     m_noticeText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -213,7 +207,7 @@ void ConsoleHeader::showState() {
     const QColor& color = Theme::statusColor(state);
     m_dot->setColor(color);
     m_state->setText(state.label());
-    setTextColor(m_state, color);
+    Theme::setTextColor(m_state, color);
     m_syncing->setVisible(m_console.isSyncing() && state.isOnline());
 
     using K = ConnectionState::Kind;

@@ -64,13 +64,6 @@ QWidget* verticalDivider() {
     return line;
 }
 
-void setTextColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    if (palette.color(QPalette::WindowText) == color) return;
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 // The section titles and the master column's label: 9 px heavy capitals with open tracking.
 QLabel* titleLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -354,7 +347,7 @@ void ConsoleView::spy() {
 
 void ConsoleView::sectionChanged() {
     for (const auto& [layer, title] : m_sectionTitles)
-        setTextColor(title, Theme::grey(1, layer == m_state.section() ? 0.9 : 0.35));
+        Theme::setTextColor(title, Theme::grey(1, layer == m_state.section() ? 0.9 : 0.35));
 }
 
 void ConsoleView::mixTargetChanged() {
@@ -372,7 +365,7 @@ void ConsoleView::showMixTarget() {
     for (const auto& [strip, view] : m_masterStrips)
         view->setVisible(view == current);
     m_masterLabel->setText(bus ? QStringLiteral("BUS MASTER") : QStringLiteral(" "));
-    setTextColor(m_masterLabel, bus ? Theme::sends() : Theme::grey(1, 0.35));
+    Theme::setTextColor(m_masterLabel, bus ? Theme::sends() : Theme::grey(1, 0.35));
 }
 
 void ConsoleView::editingChanged() {

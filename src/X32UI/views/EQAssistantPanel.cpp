@@ -33,13 +33,6 @@ constexpr qreal kBulletSize = 4;
 constexpr int kProgressScale = 1000;
 constexpr int kButtonPadding = 11;
 
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 QLabel* wrappingLabel(const QFont& font, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setFont(font);
@@ -47,7 +40,7 @@ QLabel* wrappingLabel(const QFont& font, const QColor& color, QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    setTextColor(label, color);
+    Theme::setTextColor(label, color);
     return label;
 }
 
@@ -74,7 +67,7 @@ QWidget* symbolLabel(const QString& symbol, const QColor& color, QLabel** text, 
     const QFont caption = Theme::textFont(Theme::TextStyle::caption, box);
     auto* glyph = new QLabel(Symbols::glyph(symbol), box);
     glyph->setFont(Symbols::font(QFontMetricsF(caption).height(), box));
-    setTextColor(glyph, color);
+    Theme::setTextColor(glyph, color);
     glyph->setAlignment(Qt::AlignCenter);
     glyph->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     *text = wrappingLabel(caption, color, box);
@@ -177,12 +170,12 @@ void EQAssistantPanel::buildHeader(QVBoxLayout* column) {
     row->setSpacing(6);
     auto* symbol = new QLabel(Symbols::glyph(QStringLiteral("wand.and.stars")), this);
     symbol->setFont(Symbols::font(13, this));
-    setTextColor(symbol, Theme::party());
+    Theme::setTextColor(symbol, Theme::party());
     auto* title = new QLabel(QStringLiteral("EQ ASSISTANT"), this);
     QFont font = Theme::font(10, QFont::ExtraBold, this);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     title->setFont(font);
-    setTextColor(title, Theme::grey(1.0, 0.8));
+    Theme::setTextColor(title, Theme::grey(1.0, 0.8));
     row->addWidget(symbol, 0, Qt::AlignVCenter);
     row->addWidget(title, 0, Qt::AlignVCenter);
     row->addStretch(1);

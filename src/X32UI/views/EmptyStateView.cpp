@@ -16,12 +16,6 @@ namespace x32::ui {
 namespace {
 constexpr int kSpacing = 14;
 constexpr int kSymbolPixels = 48;
-
-void setTextColor(QWidget& widget, const QColor& color) {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget.setPalette(palette);
-}
 } // namespace
 
 EmptyStateView::EmptyStateView(AppModel& model, QWidget* parent)
@@ -38,7 +32,7 @@ EmptyStateView::EmptyStateView(AppModel& model, QWidget* parent)
 
     auto* symbol = new QLabel(Symbols::glyph(QStringLiteral("slider.vertical.3")), this);
     symbol->setFont(Symbols::font(kSymbolPixels, this));
-    setTextColor(*symbol, Theme::secondaryText());
+    Theme::setTextColor(symbol, Theme::secondaryText());
     layout->addWidget(symbol, 0, Qt::AlignHCenter);
 
     auto* title = new QLabel(QStringLiteral("No console selected"), this);
@@ -61,7 +55,7 @@ EmptyStateView::EmptyStateView(AppModel& model, QWidget* parent)
     // The detail column is always wider than this.
     text->setFixedWidth(textWidth);
     text->setFixedHeight(text->heightForWidth(textWidth));
-    setTextColor(*text, Theme::secondaryText());
+    Theme::setTextColor(text, Theme::secondaryText());
     layout->addWidget(text, 0, Qt::AlignHCenter);
 
     auto* buttons = new QHBoxLayout;

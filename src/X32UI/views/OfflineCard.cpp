@@ -22,12 +22,6 @@ constexpr qreal cornerRadius = 14;
 constexpr int padding = 24;
 constexpr qreal symbolPixels = 34;
 
-void setTextColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 } // namespace
 
 OfflineCard::OfflineCard(X32Console& console, QWidget* parent)
@@ -53,7 +47,7 @@ OfflineCard::OfflineCard(X32Console& console, QWidget* parent)
     // A long failure text wraps at the detail's width rather than widening the card.
     m_title->setWordWrap(true);
     m_title->setFixedWidth(detailWidth);
-    setTextColor(m_title, Theme::grey(1.0));
+    Theme::setTextColor(m_title, Theme::grey(1.0));
     stack->addWidget(m_title, 0, Qt::AlignHCenter);
 
     m_detail = new QLabel(this);
@@ -62,7 +56,7 @@ OfflineCard::OfflineCard(X32Console& console, QWidget* parent)
     m_detail->setAlignment(Qt::AlignCenter);
     m_detail->setWordWrap(true);
     m_detail->setFixedWidth(detailWidth);
-    setTextColor(m_detail, Theme::secondaryText());
+    Theme::setTextColor(m_detail, Theme::secondaryText());
     stack->addWidget(m_detail, 0, Qt::AlignHCenter);
 
     m_spinner = new ProgressSpinner(18, this);
@@ -138,7 +132,7 @@ void OfflineCard::showState() {
         break;
     }
     m_symbol->setText(Symbols::glyph(m_symbolName));
-    setTextColor(m_symbol, Theme::statusColor(state));
+    Theme::setTextColor(m_symbol, Theme::statusColor(state));
     m_title->setText(title());
     m_detail->setText(detail());
     m_spinner->setVisible(state.kind() == K::connecting);

@@ -35,18 +35,12 @@ const QString kLinkHelp = QStringLiteral(
     "Every fader, mute, solo, pan, mute-group and scene change you make on one linked console is "
     "sent to all linked consoles.");
 
-void setTextColor(QWidget& widget, const QColor& color) {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget.setPalette(palette);
-}
-
 QLabel* makeLabel(const QString& text, Theme::TextStyle style, const QColor& color,
                   QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(Theme::textFont(style, parent));
-    setTextColor(*label, color);
+    Theme::setTextColor(label, color);
     return label;
 }
 
@@ -376,7 +370,7 @@ void SidebarView::rebuild() {
             content->setSpacing(4);
             auto* symbol = new QLabel(Symbols::glyph(QStringLiteral("link")), this);
             symbol->setFont(Symbols::font(kSymbolPixels, this));
-            setTextColor(*symbol, Theme::link());
+            Theme::setTextColor(symbol, Theme::link());
             content->addWidget(symbol, 0, Qt::AlignVCenter);
             content->addWidget(makeLabel(text, Theme::TextStyle::caption, Theme::link(), this), 0,
                                Qt::AlignVCenter);
