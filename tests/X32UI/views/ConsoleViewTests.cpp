@@ -446,3 +446,14 @@ TEST(ConsoleView, AFaderChangeRepaintsThatFaderAndItsLevelTextOnly) {
     }
     rig.console->setOn(ch5, !ch5.on());
 }
+
+// Two screens of one console, as in the main window and the console's own window: one store of
+// assistants, so an editor opened on a strip in either shows the same assistant.
+TEST(ConsoleView, ScreensOfOneConsoleShareTheirAssistants) {
+    Screen screen;
+    ConsoleView second(*screen.rig.console, false, nullptr);
+    EXPECT_EQ(&second.assistants(), &screen.view->assistants());
+    ConsoleRig otherConsole;
+    ConsoleView other(*otherConsole.console, false, nullptr);
+    EXPECT_NE(&other.assistants(), &screen.view->assistants());
+}
