@@ -6,12 +6,26 @@
 
 namespace x32 {
 
+namespace {
+
+// A later change of the same target supersedes the earlier one; the others keep their order, so
+// a scene recall still comes after the values changed before it and before those changed after.
+void keepLatest(std::vector<LinkedChange>& waiting, const LinkedChange& change) {
+    std::erase_if(waiting, [&](const LinkedChange& kept) { return kept.sameTarget(change); });
+    waiting.push_back(change);
+}
+
+} // namespace
+
 ConsoleLinks::ConsoleLinks(QObject* parent)
     : QObject(parent) {}
 
 ConsoleLinks::~ConsoleLinks() {
-    for (const auto& member : m_members)
+    for (const auto& member : m_members) {
+        for (const QMetaObject::Connection& connection : member->connections)
+            QObject::disconnect(connection);
         if (member->console) member->console->setOnUserChange({});
+    }
 }
 
 ConsoleLinks::Member* ConsoleLinks::find(const X32Console& console) {
@@ -24,10 +38,18 @@ void ConsoleLinks::add(X32Console& console) {
     if (find(console)) return;
     auto member = std::make_unique<Member>();
     member->console = &console;
+    member->awaitingFirstReply = console.state().kind() == ConnectionState::Kind::connecting;
+    Member& added = *member;
     QPointer<ConsoleLinks> self(this);
     console.setOnUserChange([self](X32Console& from, const LinkedChange& change) {
         if (self) self->pass(from, change);
     });
+    added.connections.push_back(QObject::connect(&console, &X32Console::stateChanged, this,
+                                                 [this, &added] { followState(added); }));
+    added.connections.push_back(
+        QObject::connect(&console, &X32Console::isLinkedChanged, this, [&added] {
+            if (!added.console->isLinked()) added.waiting.clear();
+        }));
     m_members.push_back(std::move(member));
 }
 
@@ -35,6 +57,8 @@ void ConsoleLinks::remove(X32Console& console) {
     const auto it = std::find_if(m_members.begin(), m_members.end(),
                                  [&](const auto& member) { return member->console == &console; });
     if (it == m_members.end()) return;
+    for (const QMetaObject::Connection& connection : (*it)->connections)
+        QObject::disconnect(connection);
     console.setOnUserChange({});
     m_members.erase(it);
 }
@@ -44,7 +68,40 @@ void ConsoleLinks::pass(X32Console& from, const LinkedChange& change) {
     for (const auto& member : m_members) {
         X32Console* target = member->console;
         if (!target || target == &from || !target->isLinked()) continue;
-        target->applyLinked(change);
+        if (target->state().isOnline())
+            target->applyLinked(change);
+        else if (member->awaitingFirstReply)
+            keepLatest(member->waiting, change);
+    }
+}
+
+void ConsoleLinks::followState(Member& member) {
+    X32Console* console = member.console;
+    if (!console) return;
+    using Kind = ConnectionState::Kind;
+    switch (console->state().kind()) {
+    case Kind::connecting:
+        member.awaitingFirstReply = true;
+        return;
+    case Kind::connected: {
+        member.awaitingFirstReply = false;
+        // The console announces its first reply before it starts synchronising: the waiting
+        // values leave first, and its echo window keeps the old values read back meanwhile out
+        // of the mirror.
+        const std::vector<LinkedChange> waiting = std::exchange(member.waiting, {});
+        for (const LinkedChange& change : waiting)
+            console->applyLinked(change);
+        return;
+    }
+    case Kind::noResponse:
+        // Silent before its first reply it is still connecting; silent after it, it misses what
+        // changes until it answers again, like a disconnected console.
+        return;
+    case Kind::disconnected:
+    case Kind::failed:
+        member.awaitingFirstReply = false;
+        member.waiting.clear();
+        return;
     }
 }
 

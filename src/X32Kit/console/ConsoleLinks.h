@@ -3,6 +3,7 @@
 #include "X32Kit/console/LinkedChange.h"
 #include "X32Kit/console/PartyMode.h"
 
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 
@@ -17,7 +18,11 @@ class X32Console;
 // The consoles that may be linked, and what passes between the linked ones: every user change of
 // a linked console is repeated on each other linked console, and a party started or stopped on a
 // linked console runs or stops on all of them.
-// A linked console that is not connected misses the change.
+//
+// A linked console that is connecting keeps the latest value of every target changed meanwhile,
+// and takes them when its first reply has come, before its synchronisation asks for its own
+// values. A linked console that is disconnected, failed, or silent after it had answered misses
+// the change, as does one that is unlinked.
 //
 // Main thread only. Each console takes part from add() until remove() or until it is released.
 class ConsoleLinks : public QObject {
@@ -43,9 +48,15 @@ public:
 private:
     struct Member {
         QPointer<X32Console> console;
+        // Connecting, or silent, since a connect that has had no reply yet.
+        bool awaitingFirstReply = false;
+        // In the order they came; one per target, the latest.
+        std::vector<LinkedChange> waiting;
+        std::vector<QMetaObject::Connection> connections;
     };
 
     void pass(X32Console& from, const LinkedChange& change);
+    void followState(Member& member);
     Member* find(const X32Console& console);
 
     std::vector<std::unique_ptr<Member>> m_members;

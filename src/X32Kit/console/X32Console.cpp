@@ -345,6 +345,8 @@ void X32Console::resetMeters() {
 }
 
 void X32Console::firstReply() {
+    // Announced first: values waiting for this reply (a linked console's changes) are sent before
+    // the synchronisation below asks for the console's own.
     setState(ConnectionState::connected());
     setLastError(std::nullopt);
     m_party->restorePending();
