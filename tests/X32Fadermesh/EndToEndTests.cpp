@@ -181,15 +181,16 @@ int pixelsNear(const QImage& image, const QColor& color, int tolerance = 24) {
     return n;
 }
 
-// Where an unlit lit button with this title and width shows in a screenshot: the centre of the
-// place whose pixels agree best with the button drawn here (same code, same fonts), its rounded
-// edge left out; absent when no place agrees closely.
+// Where an unlit lit button with this title shows in a screenshot: the centre of the place whose
+// pixels agree best with the middle of the button drawn here (same code, same fonts), its title
+// on its fill, which does not depend on the button's width; absent when no place agrees closely.
 std::optional<QPoint> findLitButton(const QImage& image, const QString& title, int width) {
     ui::LitButton button(title, false, ui::Theme::party(), width, {});
     button.resize(button.sizeHint());
     const QImage drawn = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    const QRect inner = drawn.rect().adjusted(3, 3, -3, -3);
+    QRect inner(0, 0, std::min(drawn.width() - 6, 36), drawn.height() - 6);
+    inner.moveCenter(drawn.rect().center());
     const auto cost = [&](int x, int y, long long limit) {
         long long sum = 0;
         for (int row = inner.top(); row <= inner.bottom() && sum < limit; ++row) {
