@@ -276,7 +276,8 @@ TEST(X32ConsoleOutbound, PollingWalksTheListEightAtATimeAfterTheSync) {
     f.console->connect();
     ASSERT_TRUE(waitUntil([&] { return f.console->isSyncing(); }, 3000));
     ASSERT_TRUE(waitUntil([&] { return !f.console->isSyncing(); }, 5000));
-    // The poll timer has been due for a second, but it waited for the synchronisation.
+    // The poll timer has been due for a second, but it stood back while the synchronisation's
+    // queries filled the pacer.
     EXPECT_EQ(f.queries(QStringLiteral("/dca/8/config/name")), 1);
     spin(200);
     QStringList queried;
@@ -284,7 +285,7 @@ TEST(X32ConsoleOutbound, PollingWalksTheListEightAtATimeAfterTheSync) {
         if (r.message.arguments.empty() && r.message.address != u"/xinfo" &&
             r.message.address != u"/info")
             queried << r.message.address;
-    // The poll starts over at the top of the list once the synchronisation has asked it all.
+    // The poll starts at the top of the list once the synchronisation has asked it all.
     const auto pollStart = queried.indexOf(QStringLiteral("/ch/01/config/name"), 1);
     ASSERT_GT(pollStart, 0);
     const QStringList polled = queried.mid(pollStart);
