@@ -5,9 +5,9 @@
 // nothing is lost, the synchronisation ends and the poll keeps running, and the mirror ends equal
 // to the console.
 #include "ConsoleRig.h"
-#include "X32Kit/console/ConsoleAddresses.h"
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/model/X32Types.h"
+#include "support/MirrorCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -129,51 +129,6 @@ void restartWithNewHeadamps(Fixture& f) {
     f.setSilent(false);
 }
 
-// Every value of the default mirror (names, colours, faders, on, solo and pan of every strip, the
-// mute groups and the current scene) made to differ from what a fresh console holds.
-void changeEveryMirroredValue(const X32Console& c, X32Sim& sim) {
-    int k = 0;
-    for (const StripState* s : c.allStrips()) {
-        const StripPaths& p = s->paths();
-        ASSERT_TRUE(sim.setValue(p.name, OSCArgument(QStringLiteral("Z%1").arg(k))));
-        ASSERT_TRUE(sim.setValue(p.color, OSCArgument(std::int32_t(1 + k % 15))));
-        ASSERT_TRUE(sim.setValue(p.fader, OSCArgument(0.1f + 0.01f * float(k))));
-        ASSERT_TRUE(sim.setValue(p.on, OSCArgument(std::int32_t(0))));
-        ASSERT_TRUE(sim.setValue(p.solo, OSCArgument(std::int32_t(1))));
-        if (hasPan(s->kind())) {
-            ASSERT_TRUE(sim.setValue(p.pan, OSCArgument(0.05f + 0.1f * float(k % 9))));
-        }
-        ++k;
-    }
-    for (int g = 1; g <= 6; ++g)
-        ASSERT_TRUE(sim.setValue(ConsoleAddresses::muteGroup(g), OSCArgument(std::int32_t(1))));
-    ASSERT_TRUE(sim.setValue(ConsoleAddresses::sceneCurrent(), OSCArgument(std::int32_t(7))));
-}
-
-// The mirrored addresses whose value differs from the console's.
-QStringList mirrorDifferences(const X32Console& c, const X32Sim& sim) {
-    QStringList differ;
-    auto check = [&](const QString& address, bool same) {
-        if (!same) differ << address;
-    };
-    for (const StripState* s : c.allStrips()) {
-        const StripPaths& p = s->paths();
-        check(p.name, sim.value(p.name)->stringValue() == s->name());
-        check(p.color, sim.value(p.color)->intValue() == s->color());
-        check(p.fader, sim.value(p.fader)->floatValue() == s->fader());
-        check(p.on, sim.value(p.on)->intValue() == (s->on() ? 1 : 0));
-        check(p.solo, sim.value(p.solo)->intValue() == (s->solo() ? 1 : 0));
-        if (hasPan(s->kind())) check(p.pan, sim.value(p.pan)->floatValue() == s->pan());
-    }
-    for (int g = 1; g <= 6; ++g) {
-        const QString address = ConsoleAddresses::muteGroup(g);
-        check(address, sim.value(address)->intValue() == (c.muteGroups()[g - 1] ? 1 : 0));
-    }
-    const auto scene = sim.value(ConsoleAddresses::sceneCurrent())->intValue();
-    check(ConsoleAddresses::sceneCurrent(),
-          c.currentScene() ? scene == *c.currentScene() : scene < 0);
-    return differ;
-}
 } // namespace
 
 TEST(X32ConsoleSync, RestartWithEverythingLoadedAsksEachAddressAboutOnce) {
@@ -257,27 +212,22 @@ TEST(X32ConsoleSync, LossyNetworkCostsOnlyTheRetriesTheLossNeeds) {
 TEST(X32ConsoleSync, UnderHeavyLossMirrorAndWritesEqualTheConsoleWithinAMinute) {
     SimFaults lossy;
     lossy.dropShare = 0.6;
-    const QString refused = StripPaths(StripKind::channel, 11).fader;
+    const QString refused = x32::test::refusedFader();
     lossy.disagree.insert(refused);
     Fixture f(X32Console::Timing{}, lossy);
-    changeEveryMirroredValue(*f.console, f.sim);
+    ASSERT_TRUE(x32::test::changeEveryMirroredValue(*f.console, f.sim));
     f.sim.clearReceived();
 
     QElapsedTimer sinceConnect;
     sinceConnect.start();
     f.console->connect();
     ASSERT_TRUE(f.waitFor(ConnectionState::Kind::connected, 10000));
-    // Written while the first synchronisation runs: faders, a refused fader, a mute, a mute group.
-    for (int n = 1; n <= 8; ++n)
-        f.console->setFader(f.ch(n), 0.8f);
-    f.console->setFader(f.ch(11), 0.8f);
-    f.console->setOn(f.ch(12), true);
-    f.console->setMuteGroup(3, false);
+    x32::test::writeWhileSynchronising(*f.console);
 
     QStringList differ;
     const bool converged = waitUntil(
         [&] {
-            differ = mirrorDifferences(*f.console, f.sim);
+            differ = x32::test::mirrorDifferences(*f.console, f.sim);
             return differ.isEmpty();
         },
         int(60000 - sinceConnect.elapsed()));
