@@ -218,16 +218,27 @@ TEST(X32ConsoleOutbound, UnansweredQueriesAreAskedSixTimesThenGivenUp) {
     f.setSilent(true);
     f.sim.clearReceived();
     f.log.clear();
+    const QString name42 = QStringLiteral("/-show/showfile/scene/042/name");
+    const QString current = QStringLiteral("/-show/prepos/current");
+    // Counted when the synchronisation gives up: the poll asks on after that.
+    int name42Queries = -1, currentQueries = -1;
+    QObject::connect(f.console.get(), &X32Console::isSyncingChanged, [&] {
+        if (f.console->isSyncing()) return;
+        name42Queries = f.queries(name42);
+        currentQueries = f.queries(current);
+    });
     f.console->loadSceneNames();
     EXPECT_TRUE(f.console->isSyncing());
     ASSERT_TRUE(waitUntil([&] { return !f.console->isSyncing(); }, 4000));
-    EXPECT_EQ(f.queries(QStringLiteral("/-show/showfile/scene/042/name")), 6);
-    EXPECT_EQ(f.queries(QStringLiteral("/-show/prepos/current")), 6);
+    EXPECT_EQ(name42Queries, 6);
+    EXPECT_EQ(currentQueries, 6);
     const QStringList gaveUp = f.log.filter(QStringLiteral("sync: "));
     ASSERT_EQ(gaveUp.size(), 1);
     EXPECT_EQ(gaveUp.front(),
               QStringLiteral("sync: no reply for 101 address(es), e.g. /-show/prepos/current, "
                              "/-show/showfile/scene/000/name, /-show/showfile/scene/001/name"));
+    // Given up, they are still asked, a poll's worth at a time, until the console answers.
+    EXPECT_TRUE(waitUntil([&] { return f.queries(name42) >= 8 && f.queries(current) >= 8; }, 3000));
 }
 
 TEST(X32ConsoleOutbound, LoadedSendsAndProcessingJoinTheFullList) {
