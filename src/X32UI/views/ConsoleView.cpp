@@ -117,7 +117,7 @@ ConsoleView::ConsoleView(X32Console& console, bool showPopOut, AppModel* model, 
     , m_showPopOut(showPopOut)
     , m_model(model)
     , m_lastState(console.state())
-    , m_assistants(std::make_unique<EQAssistantStore>()) {
+    , m_assistants(EQAssistantStore::forConsole(console)) {
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Theme::background());
