@@ -134,17 +134,28 @@ void MeterView::bind(MeterLevel* meter) {
     if (meter == m_meter) return;
     if (m_meter) disconnect(m_meter, nullptr, this, nullptr);
     m_meter = meter;
-    if (meter) {
-        // update() coalesces: the changes of one meter frame cost one repaint of this widget,
-        // in the next turn of the event loop.
-        const auto refresh = [this] { update(); };
-        connect(meter, &MeterLevel::levelChanged, this, refresh);
-        connect(meter, &MeterLevel::peakChanged, this, refresh);
-        connect(meter, &MeterLevel::levelRChanged, this, refresh);
-        connect(meter, &MeterLevel::peakRChanged, this, refresh);
-        connect(meter, &MeterLevel::clipChanged, this, refresh);
-    }
+    // One notice per meter frame, however many values it moved.
+    if (meter) connect(meter, &MeterLevel::changed, this, &MeterView::meterChanged);
     update();
+}
+
+void MeterView::meterChanged() {
+    if (!m_inView) {
+        m_changedOutOfView = true;
+        return;
+    }
+    // update() coalesces: the changes of one meter frame cost one repaint of this widget, in the
+    // next turn of the event loop.
+    update();
+}
+
+void MeterView::setInView(bool inView) {
+    if (inView == m_inView) return;
+    m_inView = inView;
+    if (inView && m_changedOutOfView) {
+        m_changedOutOfView = false;
+        update();
+    }
 }
 
 MeterView::Geometry MeterView::meterGeometry() const {

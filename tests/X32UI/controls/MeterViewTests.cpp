@@ -110,6 +110,36 @@ TEST(MeterView, BurstOfChangesRepaintsOnlyThisMeterOnce) {
     EXPECT_EQ(countA.paints, 0);
 }
 
+TEST(MeterView, OutOfViewAsksForNoRepaintAndCatchesUpBackInView) {
+    Panel panel;
+    MeterLevel level(false);
+    auto* meter = new MeterView(&level, &panel.widget);
+    meter->setGeometry(0, 0, 6, 100);
+    meter->setBackdrop(Theme::strip());
+    panel.widget.resize(10, 100);
+    panel.widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel.widget));
+    x32::test::spin(20);
+    PaintCounter count(meter);
+
+    meter->setInView(false);
+    level.update(1.0f, std::nullopt, 10.0);
+    level.update(0.5f, std::nullopt, 10.05);
+    x32::test::spin(30);
+    EXPECT_EQ(count.paints, 0);
+    meter->setInView(true); // changed meanwhile: drawn once with the latest values
+    x32::test::spin(30);
+    EXPECT_EQ(count.paints, 1);
+
+    meter->setInView(false);
+    meter->setInView(true); // nothing changed while away: nothing to draw
+    x32::test::spin(30);
+    EXPECT_EQ(count.paints, 1);
+    level.update(0.1f, std::nullopt, 10.1);
+    x32::test::spin(30);
+    EXPECT_EQ(count.paints, 2);
+}
+
 TEST(MeterView, ClicksReachWhatLiesBeneath) {
     Panel panel;
     auto* beneath = new Beneath;
