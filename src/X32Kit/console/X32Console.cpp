@@ -125,7 +125,7 @@ X32Console::X32Console(QUuid id, QString displayName, QString host, quint16 port
     // What the I/O side reports; each runs on the main thread for the current connection only.
     ConsoleIO::Events events;
     events.failed = [this](const QString& text) { setState(ConnectionState::failed(text)); };
-    events.received = [this](bool cameOnline, const OSCMessageList& messages) {
+    events.received = [this](bool cameOnline, const std::vector<OSCMessage>& messages) {
         if (cameOnline) firstReply();
         for (const OSCMessage& msg : messages)
             handle(msg);
