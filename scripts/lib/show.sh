@@ -105,7 +105,7 @@ show_start_app() {
 show_main_window() {
   local n id
   for n in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name '^X32 Fadermesh$' 2>/dev/null | head -n 1) || true
+    id=$(timeout 5 xdotool search --onlyvisible --name '^X32 Fadermesh$' 2>/dev/null | head -n 1) || true
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
   done
