@@ -196,6 +196,35 @@ TEST(ConsoleView, SpyFollowsTheRealScrollPosition) {
     EXPECT_EQ(state.section(), MixerLayer::auxFx);
 }
 
+// Strips scrolled out of the viewport keep their meters from asking for a repaint on every
+// meter frame; scrolled back, a meter that moved meanwhile shows its latest level.
+TEST(ConsoleView, MetersOutOfTheViewportRestAndCatchUpWhenScrolledBack) {
+    Screen screen(false);
+    X32Console& console = *screen.rig.console;
+    MeterView* first = screen.strip(*console.channels().front())->meterView();
+    MeterView* last = screen.strip(*console.buses().back())->meterView();
+    ASSERT_TRUE(waitUntil([&] { return first->isInView(); }));
+    EXPECT_FALSE(last->isInView());
+    EXPECT_TRUE(screen.view->masterStripView()->meterView()->isInView());
+
+    PaintLog log;
+    console.buses().back()->meter().update(0.5f, std::nullopt, 10);
+    spin(50);
+    EXPECT_EQ(log.paints[last], 0);
+    screen.bar().setValue(screen.bar().maximum());
+    EXPECT_TRUE(last->isInView());
+    EXPECT_FALSE(first->isInView());
+    ASSERT_TRUE(waitUntil([&] { return log.paints[last] > 0; }));
+
+    // Partly in view counts as in view.
+    const QWidget* strip = screen.strip(*console.channels().front());
+    screen.bar().setValue(strip->mapTo(screen.view->scroller()->widget(), QPoint(0, 0)).x() +
+                          strip->width() - 1);
+    EXPECT_TRUE(first->isInView());
+    screen.bar().setValue(screen.bar().value() + 1);
+    EXPECT_FALSE(first->isInView());
+}
+
 TEST(ConsoleView, JumpAnimatesToTheSectionWithTheSpyPaused) {
     Screen screen;
     ConsoleView& view = *screen.view;
