@@ -190,7 +190,6 @@ X32Console::X32Console(QUuid id, QString displayName, QString host, quint16 port
 }
 
 X32Console::~X32Console() {
-    std::erase(openFlushWindows(), this);
     m_sync.reset();
     m_pollTimer.reset();
     m_party.reset();
@@ -586,14 +585,8 @@ void X32Console::transmit(const OSCMessage& msg, bool continuous) {
         m_writes->addPending(msg);
         if (m_flushScheduled) return;
         m_flushScheduled = true;
-        m_flushGen = gen;
-        m_flushDue = Clock::now() + std::chrono::milliseconds(toMs(m_timing.coalesce));
-        const int window = ++m_flushWindow;
-        openFlushWindows().push_back(this);
-        QTimer::singleShot(toMs(m_timing.coalesce), Qt::PreciseTimer, this, [this, window] {
-            // Already flushed together with another console's window when it has moved on.
-            if (window == m_flushWindow) flushDueWindows();
-        });
+        QTimer::singleShot(toMs(m_timing.coalesce), Qt::PreciseTimer, this,
+                           [this, gen] { flush(gen); });
         return;
     }
     // An immediate write supersedes a value still waiting for the flush.
@@ -601,30 +594,8 @@ void X32Console::transmit(const OSCMessage& msg, bool continuous) {
     onIO([msg, gen](IO& io) { io.send(msg, gen); });
 }
 
-// A change mirrored to linked consoles opens a coalescing window on each of them within the same
-// turn. Separate timers would let the main thread's other work (a screen's repaint) come between
-// their flushes; the window that ends first takes every other one due within this slack along.
-std::vector<X32Console*>& X32Console::openFlushWindows() {
-    static std::vector<X32Console*> open;
-    return open;
-}
-
-void X32Console::flushDueWindows() {
-    constexpr auto slack = std::chrono::milliseconds(2);
-    const auto horizon = Clock::now() + slack;
-    std::vector<X32Console*> due;
-    std::erase_if(openFlushWindows(), [&](X32Console* console) {
-        if (console->m_flushDue > horizon) return false;
-        due.push_back(console);
-        return true;
-    });
-    for (X32Console* console : due)
-        console->flush(console->m_flushGen);
-}
-
 void X32Console::flush(int gen) {
     m_flushScheduled = false;
-    std::erase(openFlushWindows(), this);
     std::vector<OSCMessage> batch = m_writes->takePending();
     if (gen == m_generation && !batch.empty()) sendLoop(std::move(batch), gen);
 }

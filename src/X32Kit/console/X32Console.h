@@ -255,10 +255,6 @@ private:
     void transmit(const OSCMessage& msg, bool continuous);
     void noteSent(const OSCMessage& msg, bool persistent);
     void flush(int gen);
-    // Consoles with a coalescing window open, in opening order (main thread only).
-    static std::vector<X32Console*>& openFlushWindows();
-    // Flushes every open window that ends now or within a moment.
-    static void flushDueWindows();
     void checkConfirms();
     void sendLoop(std::vector<OSCMessage> msgs, int gen);
     void sendBurst(const std::vector<std::vector<OSCMessage>>& groups, int copies);
@@ -321,9 +317,6 @@ private:
     int m_generation = 0;
     std::unique_ptr<WriteTracker> m_writes; // coalescing, echo window, confirmations
     bool m_flushScheduled = false;
-    int m_flushGen = 0;             // the generation the open window was opened in
-    Clock::time_point m_flushDue{}; // when the open window ends
-    int m_flushWindow = 0;          // counts windows, so a timer knows its own
     std::set<int> m_sendsBusesLoaded;
     QSet<QString> m_processingLoaded;
     QHash<QString, float> m_pendingLinkedGain;
