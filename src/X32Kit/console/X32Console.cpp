@@ -7,6 +7,7 @@
 #include "X32Kit/console/RouteTable.h"
 #include "X32Kit/console/SyncScheduler.h"
 #include "X32Kit/console/WriteTracker.h"
+#include "X32Kit/model/ConsoleText.h"
 #include "X32Kit/model/X32Types.h"
 #include "X32Kit/osc/NetUtil.h"
 #include "X32Kit/osc/SerialQueue.h"
@@ -395,7 +396,9 @@ void X32Console::handle(const OSCMessage& msg) {
 
     if (address == kXinfo || address == kInfo) {
         if (msg.arguments.size() < 4) return;
-        auto text = [&](int i) { return msg.arguments[i].stringValue().value_or(QString()); };
+        auto text = [&](int i) {
+            return consoleText(msg.arguments[i].stringValue().value_or(QString()));
+        };
         auto assign = [this](QString& field, const QString& value, void (X32Console::*sig)()) {
             if (field != value) {
                 field = value;
@@ -434,7 +437,7 @@ void X32Console::apply(const Route& route, const OSCArgument& arg) {
     switch (route.kind) {
     case K::name:
         if (arg.kind() == OSCArgument::Kind::String) {
-            const auto& text = std::get<QString>(arg.value());
+            const QString text = consoleText(std::get<QString>(arg.value()));
             if (strip->name() != text) strip->setName(text);
         }
         return;
@@ -469,7 +472,7 @@ void X32Console::apply(const Route& route, const OSCArgument& arg) {
         return;
     case K::sceneName:
         if (arg.kind() == OSCArgument::Kind::String) {
-            const auto& text = std::get<QString>(arg.value());
+            const QString text = consoleText(std::get<QString>(arg.value()));
             const auto it = m_sceneNames.constFind(route.number);
             if (it == m_sceneNames.constEnd() || *it != text) {
                 m_sceneNames.insert(route.number, text);

@@ -220,6 +220,34 @@ TEST(X32ConsoleInbound, ValuesAreConvertedAndAppliedByRoute) {
     }
 }
 
+// Names and texts from the console stay on one line and cannot reorder what is drawn after them.
+TEST(X32ConsoleInbound, ConsoleTextIsMadeSafeToDraw) {
+    const QString bad = QStringLiteral("Kick\nIn\u202Eni\u2066\u2029\u0085\t\u007F");
+    const QString safe = QStringLiteral("Kick In\uFFFDni\uFFFD   \uFFFD");
+    auto c = makeConsole();
+    c->handle(OSCMessage(QStringLiteral("/ch/01/config/name"), {OSCArgument(bad)}));
+    c->handle(OSCMessage(QStringLiteral("/-show/showfile/scene/003/name"), {OSCArgument(bad)}));
+    c->handle(OSCMessage(QStringLiteral("/xinfo"),
+                         {str("10.0.0.2"), OSCArgument(bad), OSCArgument(bad), OSCArgument(bad)}));
+    EXPECT_EQ(c->channels()[0]->name(), safe);
+    EXPECT_EQ(c->sceneNames().value(3), safe);
+    EXPECT_EQ(c->consoleName(), safe);
+    EXPECT_EQ(c->model(), safe);
+    EXPECT_EQ(c->firmware(), safe);
+
+    auto info = makeConsole();
+    info->handle(OSCMessage(QStringLiteral("/info"),
+                            {str("V2.07"), str("osc"), OSCArgument(bad), OSCArgument(bad)}));
+    EXPECT_EQ(info->model(), safe);
+    EXPECT_EQ(info->firmware(), safe);
+
+    // Everything else is kept: accents, right-to-left script, emoji and the marks that do not
+    // override anything.
+    const QString kept = QStringLiteral("Caf\u00E9 \u05E9\u05DC\u05D5\u05DD \U0001F941 \u200F");
+    c->handle(OSCMessage(QStringLiteral("/ch/01/config/name"), {OSCArgument(kept)}));
+    EXPECT_EQ(c->channels()[0]->name(), kept);
+}
+
 TEST(X32ConsoleInbound, UnchangedValuesPublishNothing) {
     auto c = makeConsole();
     QSignalSpy groups(c.get(), &X32Console::muteGroupsChanged);
