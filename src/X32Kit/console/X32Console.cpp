@@ -480,18 +480,21 @@ void X32Console::apply(const Route& route, const OSCArgument& arg) {
             }
         }
         return;
+    // Out of range, a value would read "+400.0 dB" or "-inf ms": held within it, like the
+    // controls hold a fader.
     case K::proc:
         if (const auto v = number(route.param->wireValue(arg)))
-            strip->processing().set(route.param->key, *v);
+            strip->processing().set(route.param->key, route.param->clamp(*v));
         return;
     case K::headampIndex:
         applyHeadampIndex(*strip, arg);
         return;
     case K::headamp:
         if (const auto v = number(route.param->wireValue(arg))) {
+            const float value = route.param->clamp(*v);
             for (StripState* channel : m_channels)
                 if (channel->processing().headamp() == route.number)
-                    channel->processing().set(route.param->key, *v);
+                    channel->processing().set(route.param->key, value);
         }
         return;
     case K::sceneCurrent:
