@@ -1,9 +1,9 @@
 #include "X32Fadermesh/X32FadermeshApp.h"
 
 #include "BuildSettings.h"
-#include "X32Fadermesh/DarkAppearance.h"
 #include "X32Fadermesh/Updater.h"
 #include "X32Kit/console/X32Discovery.h"
+#include "X32UI/controls/DarkAppearance.h"
 #include "X32UI/models/AppModel.h"
 #include "X32UI/views/ConsoleWindowView.h"
 #include "X32UI/views/RootView.h"
@@ -41,7 +41,7 @@ X32FadermeshApp::X32FadermeshApp(Updater& updater, QObject* parent)
     : QObject(parent)
     , m_updater(updater) {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
-    applyDarkAppearance(*qApp);
+    ui::applyDarkAppearance(*qApp);
     // Loads the saved consoles, connects the auto-connect ones and ends parties at quit.
     m_model = std::make_unique<ui::AppModel>(true);
     createActions();
@@ -50,6 +50,7 @@ X32FadermeshApp::X32FadermeshApp(Updater& updater, QObject* parent)
     m_mainWindow =
         makeWindow(QStringLiteral("X32 Fadermesh"), root, mainMinimumSize, mainDefaultSize);
     m_mainWindow->setObjectName(QStringLiteral("main"));
+    connect(m_model.get(), &ui::AppModel::saveFailed, this, &X32FadermeshApp::showSaveFailed);
 }
 
 X32FadermeshApp::~X32FadermeshApp() {
@@ -172,6 +173,21 @@ std::unique_ptr<QMainWindow> X32FadermeshApp::makeWindow(const QString& title, Q
     installMenus(*window);
     window->resize(defaultSize);
     return window;
+}
+
+void X32FadermeshApp::showSaveFailed() {
+    // Not modal to the application: the show goes on; the model announces this once.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("X32 Fadermesh"),
+                                QStringLiteral("Couldn't save the console list"), QMessageBox::Ok,
+                                m_mainWindow.get());
+    box->setObjectName(QStringLiteral("saveFailedAlert"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(
+        QStringLiteral("The settings file \"%1\" could not be written. Consoles added or changed "
+                       "from now on are lost when X32 Fadermesh quits.")
+            .arg(ui::SavedConsoleList::fileName()));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void X32FadermeshApp::showAbout() {

@@ -71,6 +71,7 @@ private:
     std::unique_ptr<QMainWindow> makeWindow(const QString& title, QWidget* content,
                                             QSize contentMinimum, QSize defaultSize);
     void showAbout();
+    void showSaveFailed();
 
     // main thread only
     Updater& m_updater;

@@ -3,6 +3,7 @@
 #include "X32Fadermesh/Updater.h"
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/console/X32Discovery.h"
+#include "X32UI/WidgetTestSupport.h"
 #include "X32UI/models/AppModel.h"
 #include "X32UI/views/ConsoleView.h"
 #include "X32UI/views/ConsoleWindowView.h"
@@ -11,9 +12,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QNetworkInterface>
 #include <QSettings>
 #include <QSignalSpy>
@@ -62,6 +65,8 @@ protected:
                                        "(tests/support/in-private-netns.sh)";
         // The application keeps its console list in the settings: a directory of the test's own.
         ASSERT_TRUE(settingsDir.isValid());
+        // Without the names QSettings can neither read nor write a file.
+        X32FadermeshApp::describeApplication();
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         app = std::make_unique<X32FadermeshApp>(updater);
         app->start();
@@ -276,6 +281,33 @@ TEST(AppIdentity, SettingsLiveUnderALowerCaseNameAndTheDesktopKnowsTheApplicatio
     EXPECT_EQ(file.value(QStringLiteral("updates.skippedVersion")).toString(),
               QStringLiteral("2.0"));
     EXPECT_EQ(file.value(QStringLiteral("savedConsoles.v1")).toByteArray(), QByteArray("[]"));
+}
+
+// Consoles added while the list cannot be saved would be lost at quit: the main window says so,
+// once a session.
+TEST_F(App, TheMainWindowSaysOnceWhenTheListCannotBeSaved) {
+    app.reset();
+    // A folder where the settings file should be: neither read nor written, whoever runs this.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    ASSERT_TRUE(QDir().mkpath(QSettings().fileName()));
+    app = std::make_unique<X32FadermeshApp>(updater);
+    app->start();
+    const auto alerts = [&] {
+        return app->mainWindow()->findChildren<QMessageBox*>(QStringLiteral("saveFailedAlert"));
+    };
+    EXPECT_TRUE(alerts().isEmpty());
+    app->model().addConsole(QStringLiteral("FOH"), QStringLiteral("127.0.0.1"), 10023, false);
+    ASSERT_EQ(alerts().size(), 1);
+    QMessageBox* alert = alerts().front();
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->text(), QStringLiteral("Couldn't save the console list"));
+    EXPECT_TRUE(alert->informativeText().contains(QSettings().fileName()));
+    x32::test::saveRendering(alert->grab().toImage(), QStringLiteral("save-failed-alert"));
+    alert->accept();
+    x32::test::spin(50);
+    app->model().addConsole(QStringLiteral("Mon"), QStringLiteral("127.0.0.1"), 10024, false);
+    x32::test::spin(50);
+    EXPECT_TRUE(alerts().isEmpty());
 }
 
 TEST_F(App, QuitsWhenTheLastWindowCloses) {

@@ -2,11 +2,11 @@
 // Return for Apply, and renderings of every phase.
 #include "X32UI/views/EQAssistantPanel.h"
 
-#include "X32Fadermesh/DarkAppearance.h"
 #include "X32Kit/console/ConsoleRig.h"
 #include "X32Kit/eq/EQAdvisor.h"
 #include "X32Kit/model/EQMath.h"
 #include "X32UI/WidgetTestSupport.h"
+#include "X32UI/controls/DarkAppearance.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/EQAssistant.h"
 #include "X32UI/models/EQAssistantStore.h"
