@@ -108,25 +108,29 @@ TEST(OSCDecode, RoundTripsEveryArgumentTypeAloneTogetherAndInABundle) {
     EXPECT_EQ(list, (std::vector<OSCMessage>{messages[0], messages[1]}));
 }
 
-TEST(OSCDecode, BlobsOutliveTheDatagramAndNeverAliasEachOther) {
+TEST(OSCDecode, BlobsShareTheDatagramsBytesAndOutliveIt) {
     const QByteArray first("\x01\x02\x03\x04\x05", 5), second("\x06\x07", 2);
     QByteArray datagram = message("/b", {first, second}).encoded();
-    std::optional<QByteArray> a, b;
+    std::optional<OSCBlob> a, b;
     {
         const auto decoded = OSCMessage::decode(datagram);
         ASSERT_EQ(decoded.size(), 1u);
         a = decoded[0].arguments[0].blobValue();
         b = decoded[0].arguments[1].blobValue();
     }
+    // No byte copied: each blob is a part of the datagram's own buffer.
+    const char* begin = datagram.constData();
+    EXPECT_GE(a->view().data(), begin);
+    EXPECT_LE(b->view().end(), begin + datagram.size());
+    EXPECT_EQ(a->view(), first);
+    EXPECT_EQ(b->view(), second);
+
+    // Writing to or dropping the datagram leaves the blobs' bytes as they arrived.
     datagram.fill('\xee');
     datagram.clear();
-    // Growing one blob must not write over the bytes of the other.
-    a->append("more");
-    (*a)[0] = 'x';
-    EXPECT_EQ(*a, QByteArray("x\x02\x03\x04\x05more", 9));
-    EXPECT_EQ(*b, second);
-    b->append('!');
-    EXPECT_EQ(*a, QByteArray("x\x02\x03\x04\x05more", 9));
+    EXPECT_EQ(a->view(), first);
+    EXPECT_EQ(b->view(), second);
+    EXPECT_EQ(a->toByteArray(), first);
 
     // Bytes the datagram does not own are copied.
     QByteArray storage = message("/b", {first}).encoded();
