@@ -81,6 +81,18 @@ const std::vector<Case>& cases() {
             nested.push_back(b);
         }
         c.push_back({"nested-bundles", nested, outer});
+        // One message whose type tags fill a 64 KB datagram with `T` (true, read as the integer
+        // 1): tens of thousands of arguments from a few bytes of hostile input.
+        QByteArray tags(",");
+        tags.append(QByteArray(65000, 'T'));
+        QByteArray trueTags("/t\0\0", 4);
+        trueTags.append(tags).append(QByteArray(4 - tags.size() % 4, '\0'));
+        OSCArgumentList ones;
+        ones.reserve(65000);
+        for (int i = 0; i < 65000; ++i)
+            ones.emplace_back(std::int32_t(1));
+        c.push_back(
+            {"true-tags", {OSCMessage(QStringLiteral("/t"), std::move(ones))}, trueTags, false});
         return c;
     }();
     return all;

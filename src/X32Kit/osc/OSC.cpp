@@ -287,10 +287,25 @@ float doubleToFloat(double d) {
     return float(d);
 }
 
+// The most arguments `tags` can yield from `dataBytes` bytes: T and F take no bytes, so a datagram
+// of them yields one argument per byte; every other value takes at least 4 bytes, so tags that
+// promise more than the data holds reserve nothing beyond it.
+size_t argumentBound(QByteArrayView tags, qsizetype dataBytes) {
+    qsizetype free = 0;
+    qsizetype withData = 0;
+    for (const char tag : tags) {
+        free += tag == 'T' || tag == 'F';
+        withData += tag != 'T' && tag != 'F' && tag != 'N' && tag != 'I';
+    }
+    return size_t(free + std::min(withData, dataBytes / 4));
+}
+
 // Reads the arguments named by `tags`; false when one cannot be read or a tag is unknown.
 bool readArguments(Reader& reader, QByteArrayView tags, OSCArgumentList& out) {
-    // Bounded: the tags of a hostile datagram may promise far more than it holds.
-    out.reserve(size_t(std::min<qsizetype>(tags.size(), 64)));
+    // Once, to its bound: growing step by step would move every argument so far at each step.
+    // The usual few arguments fit the list's own space without counting.
+    if (size_t(tags.size()) > out.capacity() - out.size())
+        out.reserve(out.size() + argumentBound(tags, reader.remaining()));
     for (const char tag : tags) {
         switch (tag) {
         case 'i': {
