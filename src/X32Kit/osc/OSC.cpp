@@ -383,7 +383,9 @@ void decodeSlice(Source& source, qsizetype start, qsizetype end, List& into, int
     const auto first = reader.readStringBytes();
 
     if (data[start] == '#') {
-        if (!first || *first != QByteArrayView("#bundle")) return;
+        // A fixed-size compare the compiler inlines: Qt's comparison is a library call, once for
+        // each of the thousand sub-bundles a datagram can hold.
+        if (!first || first->size() != 7 || std::memcmp(first->data(), "#bundle", 7) != 0) return;
         if (!reader.skip(8)) return; // the time tag is not interpreted
         // Geometric growth: a datagram of many small sub-bundles would otherwise reallocate (and
         // move every message so far) once per sub-bundle.
