@@ -379,7 +379,7 @@ void X32Console::handle(const OSCMessage& msg) {
     if (address == kMeters0 || address == kMeters2 || address == kMeters15) {
         if (msg.arguments.empty() || msg.arguments.front().kind() != OSCArgument::Kind::Blob)
             return;
-        const auto& blob = std::get<QByteArray>(msg.arguments.front().value());
+        const QByteArrayView blob = std::get<OSCBlob>(msg.arguments.front().value()).view();
         if (address == kMeters0) {
             applyMeters0(meterFloats(blob));
         } else if (address == kMeters2) {
@@ -556,11 +556,11 @@ bool X32Console::applyProcessing(StripState& strip, const ProcParam& param, floa
 
 // Meters and analyser
 
-QList<float> X32Console::meterFloats(const QByteArray& blob) {
+QList<float> X32Console::meterFloats(QByteArrayView blob) {
     return MeterBlobs::readLevels(blob);
 }
 
-QList<float> X32Console::rtaValues(const QByteArray& blob) {
+QList<float> X32Console::rtaValues(QByteArrayView blob) {
     return MeterBlobs::readAnalyser(blob);
 }
 
