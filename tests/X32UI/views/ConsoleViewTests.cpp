@@ -6,8 +6,10 @@
 #include "X32UI/WidgetTestSupport.h"
 #include "X32UI/controls/FaderControl.h"
 #include "X32UI/controls/MeterView.h"
+#include "X32UI/controls/PopUpPicker.h"
 #include "X32UI/controls/ScribbleStrip.h"
 #include "X32UI/controls/Theme.h"
+#include "X32UI/views/ChannelEditorView.h"
 #include "X32UI/views/ChannelStripView.h"
 
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using namespace x32;
@@ -445,4 +448,47 @@ TEST(ConsoleView, AFaderChangeRepaintsThatFaderAndItsLevelTextOnly) {
             << widget->metaObject()->className();
     }
     rig.console->setOn(ch5, !ch5.on());
+}
+
+// Every pop-up picker of the mixer screen leaves the wheel to what lies beneath: over the editor's
+// pickers the editor column scrolls, and no picker changes its choice.
+TEST(ConsoleViewPickers, TheWheelNeverChangesAPicker) {
+    ConsoleRig rig;
+    rig.connectAndSync();
+    ConsoleView view(*rig.console, true, nullptr);
+    view.resize(1500, 860);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.state().setEditing(rig.ch(1).id());
+    ChannelEditorView* editor = view.editor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return rig.ch(1).processing().isLoaded(); }, 5000));
+    QApplication::processEvents();
+    QScrollBar* column = editor->scrollArea()->verticalScrollBar();
+
+    const QList<QComboBox*> pickers = view.findChildren<QComboBox*>();
+    // Faders, the instrument, the gate's and the compressor's key source and key filter type.
+    EXPECT_EQ(pickers.size(), 6);
+    for (QComboBox* picker : pickers) {
+        SCOPED_TRACE(picker->accessibleName().toStdString());
+        EXPECT_NE(qobject_cast<PopUpPicker*>(picker), nullptr);
+        const bool inEditor = editor->isAncestorOf(picker);
+        if (inEditor) {
+            // In sight, with room to scroll either way.
+            editor->scrollArea()->ensureWidgetVisible(picker, 0, 200);
+            QApplication::processEvents();
+        }
+        const int index = picker->currentIndex();
+        const int scrolled = column->value();
+        wheel(picker, -1);
+        EXPECT_EQ(picker->currentIndex(), index);
+        if (inEditor) {
+            EXPECT_GT(column->value(), scrolled);
+        }
+    }
+    EXPECT_EQ(view.state().mixTarget(), 0);
+    EXPECT_TRUE(std::none_of(rig.hooked.begin(), rig.hooked.end(), [](const OSCMessage& m) {
+        return m.address.contains(QStringLiteral("keysrc")) ||
+               m.address.contains(QStringLiteral("filter"));
+    }));
 }
