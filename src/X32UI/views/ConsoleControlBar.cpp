@@ -227,9 +227,10 @@ void ConsoleControlBar::showSolo() {
     const bool anySolo = m_console.anySolo();
     m_clearSolo->setEnabled(anySolo && m_console.state().isOnline());
     // The solo yellow marks that something is soloed; otherwise the button keeps the default look.
+    // Disabled (a solo left on a console gone offline) it fades like every disabled button.
     QPalette tinted = palette();
     if (anySolo) {
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (auto group : {QPalette::Active, QPalette::Inactive})
             tinted.setColor(group, QPalette::ButtonText, Theme::solo());
     }
     m_clearSolo->setPalette(tinted);
