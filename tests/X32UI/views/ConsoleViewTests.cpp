@@ -11,6 +11,7 @@
 #include "X32UI/controls/Theme.h"
 #include "X32UI/views/ChannelEditorView.h"
 #include "X32UI/views/ChannelStripView.h"
+#include "X32UI/views/ConsoleControlBar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -491,4 +492,60 @@ TEST(ConsoleViewPickers, TheWheelNeverChangesAPicker) {
         return m.address.contains(QStringLiteral("keysrc")) ||
                m.address.contains(QStringLiteral("filter"));
     }));
+}
+
+// Pickers keep to the editor's column: a key-source strip with a very long name is elided, and in
+// a large system font the pickers still show their values whole.
+TEST(ConsoleViewPickers, PickersKeepToTheEditorAndShowTheirValuesWhole) {
+    const QFont appFont = QApplication::font();
+    for (qreal scale : {1.0, 1.6}) {
+        SCOPED_TRACE(scale);
+        QFont font = appFont;
+        font.setPointSizeF(appFont.pointSizeF() * scale);
+        QApplication::setFont(font);
+        ConsoleRig rig;
+        rig.connectAndSync();
+        rig.ch(5).setName(QStringLiteral("Kick ") + QString(90, QLatin1Char('W')));
+        ConsoleView view(*rig.console, true, nullptr);
+        view.resize(1500, 860);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.state().setEditing(rig.ch(1).id());
+        ChannelEditorView* editor = view.editor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return rig.ch(1).processing().isLoaded(); }, 5000));
+        rig.console->setProcessing(rig.ch(1), Processing::dynKey().source, 5.0f);
+        rig.console->setProcessing(rig.ch(1), Processing::dynKey().filterType, 1.0f);
+        QApplication::processEvents();
+
+        PopUpPicker* key = editor->keySourcePicker(ProcSection::dynamics);
+        ASSERT_EQ(key->currentText(), QStringLiteral("Ch 05 · ") + rig.ch(5).name());
+        EXPECT_TRUE(key->shownText().endsWith(QChar(0x2026))) << key->shownText().toStdString();
+        // Nothing in the column is wider than the editor shows it.
+        EXPECT_EQ(editor->width(), ChannelEditorView::panelWidth);
+        QWidget* column = editor->scrollArea()->widget();
+        EXPECT_LE(column->width(), editor->scrollArea()->viewport()->width());
+        const QRect onColumn(key->mapTo(column, QPoint()), key->size());
+        EXPECT_LE(onColumn.right(), column->width());
+
+        PopUpPicker* types = nullptr;
+        for (PopUpPicker* picker : editor->findChildren<PopUpPicker*>())
+            if (picker->accessibleName() == QStringLiteral("Key filter type") &&
+                picker->currentText() == QStringLiteral("Low Cut 12"))
+                types = picker;
+        ASSERT_NE(types, nullptr);
+        EXPECT_EQ(types->shownText(), QStringLiteral("Low Cut 12"));
+        PopUpPicker* faders = view.findChild<ConsoleControlBar*>()->mixTargetPicker();
+        EXPECT_EQ(faders->shownText(), QStringLiteral("Main LR mix"));
+
+        editor->scrollArea()->ensureWidgetVisible(key, 0, 150);
+        QApplication::processEvents();
+        x32::test::saveRendering(editor->grab().toImage(),
+                                 scale == 1.0 ? QStringLiteral("editor-long-key-source")
+                                              : QStringLiteral("editor-large-font"));
+        if (scale != 1.0)
+            x32::test::saveRendering(view.findChild<ConsoleControlBar*>()->grab().toImage(),
+                                     QStringLiteral("control-bar-large-font"));
+    }
+    QApplication::setFont(appFont);
 }
