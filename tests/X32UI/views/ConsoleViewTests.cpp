@@ -488,10 +488,8 @@ TEST(ConsoleViewPickers, TheWheelNeverChangesAPicker) {
         }
     }
     EXPECT_EQ(view.state().mixTarget(), 0);
-    EXPECT_TRUE(std::none_of(rig.hooked.begin(), rig.hooked.end(), [](const OSCMessage& m) {
-        return m.address.contains(QStringLiteral("keysrc")) ||
-               m.address.contains(QStringLiteral("filter"));
-    }));
+    // Nothing reached the console either.
+    EXPECT_TRUE(rig.hooked.empty());
 }
 
 // Pickers keep to the editor's column: a key-source strip with a very long name is elided, and in

@@ -372,9 +372,9 @@ void chooseNextWithKeyboard(QComboBox* picker, bool inList) {
     ASSERT_TRUE(waitUntil([&] { return !list->isVisible(); }));
 }
 
-int eqWrites(const std::vector<OSCMessage>& hooked) {
-    return int(std::count_if(hooked.begin(), hooked.end(), [](const OSCMessage& m) {
-        return m.address.contains(QStringLiteral("/eq/"));
+int eqWrites(const std::vector<LinkedChange>& hooked) {
+    return int(std::count_if(hooked.begin(), hooked.end(), [](const LinkedChange& c) {
+        return c.param && c.param->key.startsWith(QStringLiteral("eq/"));
     }));
 }
 
