@@ -47,8 +47,7 @@ X32FadermeshApp::X32FadermeshApp(Updater& updater, QObject* parent)
     createActions();
     auto* root = new ui::RootView(*m_model);
     root->setOpenWindow([this](const QUuid& id) { openConsoleWindow(id); });
-    m_mainWindow =
-        makeWindow(QStringLiteral("X32 Fadermesh"), root, mainMinimumSize, mainDefaultSize);
+    m_mainWindow = makeWindow(QStringLiteral("X32 Fadermesh"), root, mainDefaultSize);
     m_mainWindow->setObjectName(QStringLiteral("main"));
     connect(m_model.get(), &ui::AppModel::saveFailed, this, &X32FadermeshApp::showSaveFailed);
 }
@@ -72,8 +71,7 @@ QMainWindow* X32FadermeshApp::openConsoleWindow(const QUuid& id) {
         return open;
     }
     auto* content = new ui::ConsoleWindowView(*m_model, id);
-    std::unique_ptr<QMainWindow> window =
-        makeWindow(content->title(), content, consoleMinimumSize, consoleDefaultSize);
+    std::unique_ptr<QMainWindow> window = makeWindow(content->title(), content, consoleDefaultSize);
     connect(content, &ui::ConsoleWindowView::titleChanged, window.get(), &QWidget::setWindowTitle);
     window->setAttribute(Qt::WA_DeleteOnClose);
     QMainWindow* shown = window.release();
@@ -165,10 +163,9 @@ void X32FadermeshApp::installMenus(QMainWindow& window) {
 }
 
 std::unique_ptr<QMainWindow> X32FadermeshApp::makeWindow(const QString& title, QWidget* content,
-                                                         QSize contentMinimum, QSize defaultSize) {
+                                                         QSize defaultSize) {
     auto window = std::make_unique<QMainWindow>();
     window->setWindowTitle(title);
-    content->setMinimumSize(contentMinimum);
     window->setCentralWidget(content);
     installMenus(*window);
     window->resize(defaultSize);

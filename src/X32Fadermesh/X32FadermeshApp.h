@@ -25,9 +25,7 @@ class AppModel;
 // Quits when its last window closes. Lives on the main thread.
 class X32FadermeshApp : public QObject {
 public:
-    static constexpr QSize mainMinimumSize{1000, 600};
     static constexpr QSize mainDefaultSize{1500, 860};
-    static constexpr QSize consoleMinimumSize{760, 520};
     static constexpr QSize consoleDefaultSize{1300, 780};
 
     // Names the application and its version for the desktop and for its settings; called before
@@ -68,8 +66,9 @@ public:
 private:
     void createActions();
     void installMenus(QMainWindow& window);
+    // The content sets its own minimum (its floor, or what its tools need where that is more).
     std::unique_ptr<QMainWindow> makeWindow(const QString& title, QWidget* content,
-                                            QSize contentMinimum, QSize defaultSize);
+                                            QSize defaultSize);
     void showAbout();
     void showSaveFailed();
 

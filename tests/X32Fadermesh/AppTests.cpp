@@ -5,9 +5,11 @@
 #include "X32Kit/console/X32Discovery.h"
 #include "X32UI/WidgetTestSupport.h"
 #include "X32UI/models/AppModel.h"
+#include "X32UI/views/ConsoleControlBar.h"
 #include "X32UI/views/ConsoleView.h"
 #include "X32UI/views/ConsoleWindowView.h"
 #include "X32UI/views/RootView.h"
+#include "X32UI/views/SidebarView.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -18,8 +20,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QNetworkInterface>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,8 +87,8 @@ TEST_F(App, StartsWithADarkMainWindow) {
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(main->windowTitle(), QStringLiteral("X32 Fadermesh"));
     EXPECT_EQ(main->size(), QSize(1500, 860));
-    EXPECT_EQ(main->centralWidget()->minimumSize(), QSize(1000, 600));
-    EXPECT_GE(main->minimumSizeHint().width(), 1000);
+    EXPECT_GE(main->minimumSize().width(), 1000);
+    EXPECT_GE(main->minimumSize().height(), 600);
 
     EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightnessF(), 0.3);
@@ -204,7 +208,8 @@ TEST_F(App, OneWindowPerConsoleBroughtToTheFront) {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->size(), QSize(1300, 780));
-    EXPECT_EQ(window->centralWidget()->minimumSize(), QSize(760, 520));
+    EXPECT_GE(window->minimumSize().width(), 760);
+    EXPECT_GE(window->minimumSize().height(), 520);
 
     QMainWindow* other = app->openConsoleWindow(second);
     EXPECT_NE(other, window);
@@ -353,3 +358,72 @@ TEST_F(App, WindowsShowTheConsoleViews) {
 }
 
 } // namespace
+
+namespace {
+
+// Whether every tool of the window's control bar is drawn whole inside the window.
+void expectToolsWhole(QMainWindow& window) {
+    auto* bar = window.findChild<x32::ui::ConsoleControlBar*>();
+    ASSERT_NE(bar, nullptr);
+    QWidget* tools = bar->toolsRow();
+    EXPECT_EQ(tools->width(), tools->sizeHint().width());
+    for (QWidget* tool : {static_cast<QWidget*>(bar->scenesButton()),
+                          static_cast<QWidget*>(bar->clearSoloButton())}) {
+        SCOPED_TRACE(tool->objectName().toStdString());
+        EXPECT_GE(tool->width(), tool->sizeHint().width());
+        const QRect onWindow(tool->mapTo(&window, QPoint()), tool->size());
+        EXPECT_TRUE(QRect(QPoint(), window.size()).contains(onWindow))
+            << onWindow.x() << "+" << onWindow.width() << " in " << window.width();
+    }
+}
+
+} // namespace
+
+// At the default size the control bar takes one row. At its least width each window still shows
+// every tool of the control bar whole, and the
+// sidebar's divider cannot push the sidebar off the main window's edge.
+TEST_F(App, WindowsAtTheirLeastWidthCutNoTool) {
+    x32::ui::AppModel& model = app->model();
+    model.addConsole(QStringLiteral("FOH"), QStringLiteral("127.0.0.1"), 10023, false);
+    QMainWindow* main = app->mainWindow();
+    QApplication::processEvents();
+    auto* bar = main->findChild<x32::ui::ConsoleControlBar*>();
+    ASSERT_NE(bar, nullptr);
+    // At the default size the section picker and the tools share one row.
+    ASSERT_EQ(main->size(), X32FadermeshApp::mainDefaultSize);
+    EXPECT_EQ(bar->arrangement(), x32::ui::ConsoleControlBar::Arrangement::oneRow);
+    expectToolsWhole(*main);
+    x32::test::saveRendering(bar->grab().toImage(), QStringLiteral("control-bar-default-width"));
+
+    main->resize(1, 1);
+    QApplication::processEvents();
+    EXPECT_GE(main->width(), 1000);
+    expectToolsWhole(*main);
+    x32::test::saveRendering(main->grab().toImage(), QStringLiteral("main-window-least-width"));
+
+    auto* splitter = main->findChild<QSplitter*>();
+    ASSERT_NE(splitter, nullptr);
+    // The divider dragged far to the left and far to the right.
+    for (int by : {-300, 600}) {
+        SCOPED_TRACE(by);
+        QWidget* handle = splitter->handle(1);
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip + QPoint(by / 2, 0));
+        QTest::mouseMove(handle, grip + QPoint(by, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(by, 0));
+        QApplication::processEvents();
+        EXPECT_EQ(splitter->widget(0)->x(), 0);
+        EXPECT_GE(splitter->widget(0)->width(), x32::ui::SidebarView::minimumColumnWidth);
+        expectToolsWhole(*main);
+    }
+
+    QMainWindow* window = app->openConsoleWindow(model.consoles().front()->id());
+    ASSERT_NE(window, nullptr);
+    window->resize(1, 1);
+    QApplication::processEvents();
+    EXPECT_GE(window->width(), 760);
+    expectToolsWhole(*window);
+    x32::test::saveRendering(window->grab().toImage(),
+                             QStringLiteral("console-window-least-width"));
+}

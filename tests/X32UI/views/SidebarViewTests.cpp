@@ -284,7 +284,7 @@ TEST_F(MainWindowViews, RemovalAndSelection) {
     ConsoleWindowView window(*model, monitors.id());
     window.resize(1300, 780);
     window.show();
-    EXPECT_EQ(window.minimumSize(), QSize(760, 520));
+    EXPECT_EQ(window.minimumSizeHint().expandedTo(QSize(760, 520)), window.minimumSizeHint());
     EXPECT_EQ(window.title(), u"Monitors"_s);
     ASSERT_NE(qobject_cast<ConsoleView*>(window.mixerScreen()), nullptr);
     EXPECT_FALSE(qobject_cast<ConsoleView*>(window.mixerScreen())->showPopOut());
