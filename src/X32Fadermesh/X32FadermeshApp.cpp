@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
@@ -31,11 +32,26 @@ void X32FadermeshApp::describeApplication() {
     QGuiApplication::setDesktopFileName(desktopFileName());
 }
 
+QIcon X32FadermeshApp::icon() {
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/x32-fadermesh-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+QString X32FadermeshApp::aboutText(const QString& version) {
+    QFile notice(QStringLiteral(":/fonts/NOTICE"));
+    notice.open(QIODevice::ReadOnly);
+    return QStringLiteral("X32 Fadermesh ") + version + QStringLiteral("\n\n") +
+           QString::fromUtf8(notice.readAll()).trimmed();
+}
+
 X32FadermeshApp::X32FadermeshApp(Updater& updater, QObject* parent)
     : QObject(parent)
     , m_updater(updater) {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
     applyDarkAppearance(*qApp);
+    QGuiApplication::setWindowIcon(icon());
     // Loads the saved consoles, connects the auto-connect ones and ends parties at quit.
     m_model = std::make_unique<ui::AppModel>(true);
     createActions();
@@ -170,7 +186,7 @@ std::unique_ptr<QMainWindow> X32FadermeshApp::makeWindow(const QString& title, Q
 
 void X32FadermeshApp::showAbout() {
     QMessageBox::about(QApplication::activeWindow(), QStringLiteral("About X32 Fadermesh"),
-                       QStringLiteral("X32 Fadermesh ") + m_updater.current());
+                       aboutText(m_updater.current()));
 }
 
 } // namespace x32
