@@ -4,6 +4,7 @@
 #include "X32Fadermesh/DarkAppearance.h"
 #include "X32Fadermesh/Updater.h"
 #include "X32Kit/console/X32Discovery.h"
+#include "X32UI/controls/Accessibility.h"
 #include "X32UI/models/AppModel.h"
 #include "X32UI/views/ConsoleWindowView.h"
 #include "X32UI/views/RootView.h"
@@ -52,6 +53,7 @@ X32FadermeshApp::X32FadermeshApp(Updater& updater, QObject* parent)
     Q_ASSERT(QThread::currentThread() == qApp->thread());
     applyDarkAppearance(*qApp);
     QGuiApplication::setWindowIcon(icon());
+    ui::installAccessibleInterfaces();
     // Loads the saved consoles, connects the auto-connect ones and ends parties at quit.
     m_model = std::make_unique<ui::AppModel>(true);
     createActions();

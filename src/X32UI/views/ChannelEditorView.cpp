@@ -340,6 +340,11 @@ EditorCard* ChannelEditorView::delay() {
                                 [&b, time, step] { b.set(time, b.value(time) - step); });
     auto* plus = new LitButton(QStringLiteral("+0.1"), false, Theme::sends(), 40,
                                [&b, time, step] { b.set(time, b.value(time) + step); });
+    for (LitButton* button : {minus, plus}) {
+        button->setKind(LitButton::Kind::action);
+        button->setAccessibleName(QStringLiteral("Delay ") + button->title() +
+                                  QStringLiteral(" ms"));
+    }
     QWidget* nudge = hbox(6, {distance, minus, plus}, distance);
     nudge->setToolTip(QStringLiteral("Nudge the delay by 0.1 ms"));
     card->addRow(nudge);
