@@ -47,6 +47,12 @@ void installAccessibleInterfaces() {
     QAccessible::installFactory(interfaceFor);
 }
 
+QString inContext(const QWidget* control, const QString& name) {
+    for (const QWidget* w = control->parentWidget(); w && !w->isWindow(); w = w->parentWidget())
+        if (!w->accessibleName().isEmpty()) return w->accessibleName() + u' ' + name;
+    return name;
+}
+
 void announceValueChange(QWidget* control, float value) {
     QAccessibleValueChangeEvent event(control, double(value));
     QAccessible::updateAccessibility(&event);

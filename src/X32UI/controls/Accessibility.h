@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QWidget;
 
 namespace x32::ui {
@@ -9,6 +11,11 @@ namespace x32::ui {
 // buttons that say whether they are on, and buttons that show only a symbol by their hover help.
 // Needs the QApplication; installing twice changes nothing.
 void installAccessibleInterfaces();
+
+// A name said after the name of the nearest named ancestor, the section it belongs to: the
+// editor's "Threshold" slider is "Gate Threshold" in the gate card, "Compressor Threshold" in the
+// compressor card.
+QString inContext(const QWidget* control, const QString& name);
 
 // A control tells assistive technology that the value it shows has changed.
 void announceValueChange(QWidget* control, float value);

@@ -1,5 +1,6 @@
 #include "X32UI/controls/AccessibleLitButton.h"
 
+#include "X32UI/controls/Accessibility.h"
 #include "X32UI/controls/LitButton.h"
 
 namespace x32::ui {
@@ -21,7 +22,12 @@ LitButton* AccessibleLitButton::button() const {
 }
 
 QString AccessibleLitButton::text(QAccessible::Text t) const {
-    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return button()->title();
+    if (t == QAccessible::Name) {
+        const QString name =
+            widget()->accessibleName().isEmpty() ? button()->title() : widget()->accessibleName();
+        // An option of a row is one of several alike ("Type PEQ" in every EQ band).
+        return button()->kind() == LitButton::Kind::option ? inContext(widget(), name) : name;
+    }
     return QAccessibleWidget::text(t);
 }
 

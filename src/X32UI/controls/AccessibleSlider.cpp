@@ -1,6 +1,7 @@
 #include "X32UI/controls/AccessibleSlider.h"
 
 #include "X32Kit/model/X32Types.h"
+#include "X32UI/controls/Accessibility.h"
 #include "X32UI/controls/FaderControl.h"
 #include "X32UI/controls/PanControl.h"
 #include "X32UI/controls/ParamSlider.h"
@@ -47,8 +48,9 @@ QString AccessibleSlider::text(QAccessible::Text t) const {
         return {};
     }
     if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
-        // Unnamed by its owner, a parameter slider goes by its caption.
-        if (auto* slider = qobject_cast<ParamSlider*>(widget())) return slider->param().label;
+        // Unnamed by its owner, a parameter slider goes by its caption in its section.
+        if (auto* slider = qobject_cast<ParamSlider*>(widget()))
+            return inContext(slider, slider->param().label);
     }
     return QAccessibleWidget::text(t);
 }

@@ -510,14 +510,15 @@ QWidget* ChannelEditorView::band(const Processing::Band& band) {
     EditorBlocks& b = *m_blocks;
     const QColor& color = EQGraph::bandColor(band.number);
     auto* block = new QWidget;
+    block->setAccessibleName(QStringLiteral("Band ") + QString::number(band.number));
     auto* rows = new QVBoxLayout(block);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(4);
     rows->addWidget(divider(Theme::grey(1, 0.12), 2));
 
     auto* dot = new Swatch(QSize(9, 9), 4.5, color);
-    QLabel* title = textLabel(QStringLiteral("Band ") + QString::number(band.number),
-                              Theme::font(11, QFont::DemiBold, block), Qt::white);
+    QLabel* title =
+        textLabel(block->accessibleName(), Theme::font(11, QFont::DemiBold, block), Qt::white);
     QWidget* types =
         b.segmented(band.type,
                     {QStringLiteral("LC"), QStringLiteral("LS"), QStringLiteral("PEQ"),

@@ -173,7 +173,7 @@ TEST(Accessibility, EditorSlidersAndSegmentedButtonsSayLabelAndValue) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
     const auto all = walk(QAccessible::queryAccessibleInterface(&editor));
 
-    QAccessibleInterface* trim = named(all, Processing::trim().label);
+    QAccessibleInterface* trim = named(all, QStringLiteral("Preamp ") + Processing::trim().label);
     ASSERT_NE(trim, nullptr);
     EXPECT_EQ(trim->role(), QAccessible::Slider);
     EXPECT_EQ(valueText(trim),
@@ -183,16 +183,24 @@ TEST(Accessibility, EditorSlidersAndSegmentedButtonsSayLabelAndValue) {
     int slopes = 0, checked = 0;
     for (QAccessibleInterface* i : all)
         if (i->role() == QAccessible::RadioButton &&
-            i->text(QAccessible::Name).startsWith(Processing::lowCutSlope().label + u' ')) {
+            i->text(QAccessible::Name)
+                .startsWith(QStringLiteral("Preamp ") + Processing::lowCutSlope().label + u' ')) {
             ++slopes;
             checked += i->state().checked;
         }
     EXPECT_EQ(slopes, 3);
     EXPECT_EQ(checked, 1);
-    QAccessibleInterface* slope12 =
-        named(all, Processing::lowCutSlope().label + QStringLiteral(" 12"));
+    QAccessibleInterface* slope12 = named(
+        all, QStringLiteral("Preamp ") + Processing::lowCutSlope().label + QStringLiteral(" 12"));
     ASSERT_NE(slope12, nullptr);
     EXPECT_TRUE(slope12->state().checked); // the default slope
+
+    // Controls alike in several sections say which one they are in.
+    for (const char* name : {"Gate Threshold", "Compressor Threshold", "Band 1 Freq", "Band 4 Q"})
+        EXPECT_NE(named(all, QLatin1String(name)), nullptr) << name;
+    QAccessibleInterface* peq2 = named(all, QStringLiteral("Band 2 Type PEQ"));
+    ASSERT_NE(peq2, nullptr);
+    EXPECT_EQ(peq2->role(), QAccessible::RadioButton);
 
     // A card's switch says which section it switches, and whether it is on.
     QAccessibleInterface* gate = named(all, QStringLiteral("Gate on"));
