@@ -23,10 +23,11 @@ LitButton* AccessibleLitButton::button() const {
 
 QString AccessibleLitButton::text(QAccessible::Text t) const {
     if (t == QAccessible::Name) {
-        const QString name =
-            widget()->accessibleName().isEmpty() ? button()->title() : widget()->accessibleName();
-        // An option of a row is one of several alike ("Type PEQ" in every EQ band).
-        return button()->kind() == LitButton::Kind::option ? inContext(widget(), name) : name;
+        // A title ("Key Filter") and an option of a row ("Type PEQ") may stand in several
+        // sections; a name the owner gave says all.
+        const QString& own = widget()->accessibleName();
+        if (own.isEmpty()) return inContext(widget(), button()->title());
+        return button()->kind() == LitButton::Kind::option ? inContext(widget(), own) : own;
     }
     return QAccessibleWidget::text(t);
 }

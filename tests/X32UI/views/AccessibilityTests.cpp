@@ -117,6 +117,7 @@ TEST(Accessibility, MixerHasNamedSlidersMetersAndButtons) {
     EXPECT_NE(named(all, QStringLiteral("Main LR fader")), nullptr);
     EXPECT_NE(named(all, QStringLiteral("Main LR meter")), nullptr);
     EXPECT_NE(named(all, QStringLiteral("Mute group 1")), nullptr);
+    EXPECT_NE(named(all, QStringLiteral("Wave")), nullptr);
 }
 
 TEST(Accessibility, SoloAndMuteSayWhetherTheyAreOn) {
@@ -196,7 +197,8 @@ TEST(Accessibility, EditorSlidersAndSegmentedButtonsSayLabelAndValue) {
     EXPECT_TRUE(slope12->state().checked); // the default slope
 
     // Controls alike in several sections say which one they are in.
-    for (const char* name : {"Gate Threshold", "Compressor Threshold", "Band 1 Freq", "Band 4 Q"})
+    for (const char* name : {"Gate Threshold", "Compressor Threshold", "Band 1 Freq", "Band 4 Q",
+                             "Gate Key Filter", "Compressor Key Filter"})
         EXPECT_NE(named(all, QLatin1String(name)), nullptr) << name;
     QAccessibleInterface* peq2 = named(all, QStringLiteral("Band 2 Type PEQ"));
     ASSERT_NE(peq2, nullptr);
