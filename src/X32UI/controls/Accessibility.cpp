@@ -4,6 +4,7 @@
 #include "X32UI/controls/AccessibleLitButton.h"
 #include "X32UI/controls/AccessibleMeter.h"
 #include "X32UI/controls/AccessibleSlider.h"
+#include "X32UI/controls/AccessibleSymbol.h"
 #include "X32UI/controls/ContinuousControl.h"
 #include "X32UI/controls/LitButton.h"
 #include "X32UI/controls/MeterView.h"
@@ -11,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QLabel>
 #include <QToolButton>
 
 namespace x32::ui {
@@ -30,6 +32,10 @@ QAccessibleInterface* interfaceFor(const QString& className, QObject* object) {
         return new AccessibleMeter(static_cast<MeterView*>(widget));
     if (className == QLatin1String(LitButton::staticMetaObject.className()))
         return new AccessibleLitButton(static_cast<LitButton*>(widget));
+    if (className == QLatin1String("QLabel")) {
+        auto* label = static_cast<QLabel*>(widget);
+        if (AccessibleSymbol::isSymbolText(label->text())) return new AccessibleSymbol(label);
+    }
     // Qt's own buttons keep Qt's interface unless all they show is a symbol.
     if (className == QLatin1String("QPushButton") || className == QLatin1String("QToolButton")) {
         auto* button = static_cast<QAbstractButton*>(widget);

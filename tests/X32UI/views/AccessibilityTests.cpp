@@ -87,6 +87,9 @@ TEST(Accessibility, MixerHasNamedSlidersMetersAndButtons) {
     int faders = 0, pans = 0, meters = 0;
     for (QAccessibleInterface* i : all) {
         const QString name = i->text(QAccessible::Name);
+        // Nothing reads out a symbol font's glyph.
+        EXPECT_TRUE(name.trimmed().isEmpty() || i->state().invisible || isSpeakable(name))
+            << "read out: " << name.toStdString();
         if (i->role() == QAccessible::Slider) {
             EXPECT_TRUE(isSpeakable(name));
             EXPECT_FALSE(valueText(i).isEmpty()) << name.toStdString();
