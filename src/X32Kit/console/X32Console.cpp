@@ -79,7 +79,6 @@ const QString& kSelidx = ConsoleAddresses::selection();
 const QString& kSceneCurrent = ConsoleAddresses::sceneCurrent();
 const QString kClearSolo = QStringLiteral("/-action/clearsolo");
 const QString kGoScene = QStringLiteral("/-action/goscene");
-const QString kLinkedGainSuffix = QStringLiteral("/@headamp/gain");
 
 OSCMessage subscription(const QString& meters) {
     return OSCMessage(QStringLiteral("/meters"),
@@ -164,8 +163,6 @@ X32Console::X32Console(QUuid id, QString displayName, QString host, quint16 port
     m_allStrips.push_back(m_mono);
     m_allStrips.insert(m_allStrips.end(), m_dcas.begin(), m_dcas.end());
 
-    for (StripState* strip : m_allStrips)
-        m_stripByBase.insert(strip->paths().base, strip);
     m_routes = std::make_unique<RouteTable>(m_allStrips);
 
     SyncScheduler::Hooks hooks;
@@ -348,6 +345,8 @@ void X32Console::resetMeters() {
 }
 
 void X32Console::firstReply() {
+    // Announced first: values waiting for this reply (a linked console's changes) are sent before
+    // the synchronisation below asks for the console's own.
     setState(ConnectionState::connected());
     setLastError(std::nullopt);
     m_party->restorePending();
@@ -717,14 +716,25 @@ void X32Console::startPolling() {
 void X32Console::pollTick() {
     if (!isConnected()) return;
     checkConfirms();
-    if (m_isSyncing) return;
+    // The poll goes on while a synchronisation is outstanding (a console that keeps reporting
+    // headamp changes would otherwise stop it for good); it only stands back while the
+    // synchronisation's own queries fill the pacer.
+    if (m_sync->pacerFull()) return;
     if (m_pollIndex >= m_pollList.size()) {
         m_pollList = syncAddresses();
         m_pollIndex = 0;
     }
     std::vector<OSCMessage> queries;
-    for (int i = 0; i < ConsoleIO::chunkSize && m_pollIndex < m_pollList.size(); ++i)
-        queries.push_back(query(m_pollList[m_pollIndex++]));
+    for (int i = 0; i < ConsoleIO::chunkSize && m_pollIndex < m_pollList.size(); ++i) {
+        const QString& address = m_pollList[m_pollIndex++];
+        // Asked anyway by the synchronisation, the lost addresses below or a confirmation.
+        if (m_sync->isAwaiting(address) || m_sync->isLost(address) || m_writes->hasConfirm(address))
+            continue;
+        queries.push_back(query(address));
+    }
+    // What was given up is asked at the poll's own pace, beside it, until the console answers.
+    for (const QString& address : m_sync->takeLost(ConsoleIO::chunkSize))
+        queries.push_back(query(address));
     if (!queries.empty()) pace(std::move(queries));
 }
 
@@ -762,78 +772,134 @@ void X32Console::loadSceneNames() {
 
 // User commands
 
-void X32Console::userChange(const OSCMessage& msg) {
-    if (m_onUserChange) m_onUserChange(*this, msg);
+StripState* X32Console::strip(StripKind kind, int number) const {
+    if (number < 1 || number > count(kind)) return nullptr;
+    // allStrips runs in the order the console numbers its strips for solo and selection.
+    return m_allStrips[size_t(soloIndex(kind, number) - 1)];
+}
+
+void X32Console::userChange(const LinkedChange& change) {
+    if (m_onUserChange) m_onUserChange(*this, change);
+}
+
+void X32Console::perform(const LinkedChange& change) {
+    using K = LinkedChange::Kind;
+    switch (change.kind) {
+    case K::clearSolos:
+        clearSolosLocally();
+        transmit(OSCMessage(kClearSolo, {intArg(1)}), false);
+        return;
+    case K::recallScene:
+        transmit(OSCMessage(kGoScene, {intArg(change.number)}), false);
+        scheduleResyncAfterSceneLoad();
+        return;
+    case K::muteGroup:
+        if (change.number < 1 || change.number > 6) return;
+        m_muteGroups[change.number - 1] = change.isSet();
+        emit muteGroupsChanged();
+        transmit(OSCMessage(muteGroupAddress(change.number), {boolArg(change.isSet())}), false);
+        return;
+    default:
+        break;
+    }
+    StripState* s = strip(change.strip, change.number);
+    if (!s) return;
+    const float v = change.value;
+    switch (change.kind) {
+    case K::fader:
+        s->setFader(v);
+        transmit(OSCMessage(s->paths().fader, {OSCArgument(v)}), true);
+        return;
+    case K::send:
+        s->setSend(change.bus, v);
+        transmit(OSCMessage(s->paths().send(change.bus), {OSCArgument(v)}), true);
+        return;
+    case K::pan:
+        s->setPan(v);
+        transmit(OSCMessage(s->paths().pan, {OSCArgument(v)}), true);
+        return;
+    case K::on:
+        s->setOn(change.isSet());
+        transmit(OSCMessage(s->paths().on, {boolArg(change.isSet())}), false);
+        return;
+    case K::solo:
+        s->setSolo(change.isSet());
+        updateAnySolo();
+        transmit(OSCMessage(s->paths().solo, {boolArg(change.isSet())}), false);
+        return;
+    case K::processing: {
+        const ProcParam& param = *change.param;
+        s->processing().set(param.key, v);
+        transmit(OSCMessage(s->paths().base + QLatin1Char('/') + param.key, {param.argument(v)}),
+                 isContinuous(param));
+        return;
+    }
+    case K::headampGain:
+        // Only a linked copy comes here: the user's own gain goes through the headamp directly.
+        applyLinkedGain(*s, v);
+        return;
+    case K::clearSolos:
+    case K::recallScene:
+    case K::muteGroup:
+        return;
+    }
 }
 
 void X32Console::setFader(StripState& strip, float value) {
     if (!isConnected() || std::isnan(value)) return;
-    const float v = std::clamp(value, 0.0f, 1.0f);
-    strip.setFader(v);
-    const OSCMessage msg(strip.paths().fader, {OSCArgument(v)});
-    transmit(msg, true);
-    userChange(msg);
+    const LinkedChange change = LinkedChange::fader(strip, std::clamp(value, 0.0f, 1.0f));
+    perform(change);
+    userChange(change);
 }
 
 void X32Console::setSend(StripState& strip, int bus, float value) {
     if (!isConnected() || std::isnan(value) || !hasBusSends(strip.kind()) || bus < 1 || bus > 16)
         return;
-    const float v = std::clamp(value, 0.0f, 1.0f);
-    strip.setSend(bus, v);
-    const OSCMessage msg(strip.paths().send(bus), {OSCArgument(v)});
-    transmit(msg, true);
-    userChange(msg);
+    const LinkedChange change = LinkedChange::send(strip, bus, std::clamp(value, 0.0f, 1.0f));
+    perform(change);
+    userChange(change);
 }
 
 void X32Console::setPan(StripState& strip, float value) {
     if (!isConnected() || std::isnan(value) || !hasPan(strip.kind())) return;
-    const float v = std::clamp(value, 0.0f, 1.0f);
-    strip.setPan(v);
-    const OSCMessage msg(strip.paths().pan, {OSCArgument(v)});
-    transmit(msg, true);
-    userChange(msg);
+    const LinkedChange change = LinkedChange::pan(strip, std::clamp(value, 0.0f, 1.0f));
+    perform(change);
+    userChange(change);
 }
 
 void X32Console::setOn(StripState& strip, bool value) {
     if (!isConnected()) return;
-    strip.setOn(value);
-    const OSCMessage msg(strip.paths().on, {boolArg(value)});
-    transmit(msg, false);
-    userChange(msg);
+    const LinkedChange change = LinkedChange::on(strip, value);
+    perform(change);
+    userChange(change);
 }
 
 void X32Console::setSolo(StripState& strip, bool value) {
     if (!isConnected()) return;
-    strip.setSolo(value);
-    updateAnySolo();
-    const OSCMessage msg(strip.paths().solo, {boolArg(value)});
-    transmit(msg, false);
-    userChange(msg);
+    const LinkedChange change = LinkedChange::solo(strip, value);
+    perform(change);
+    userChange(change);
 }
 
 void X32Console::setMuteGroup(int group, bool value) {
     if (!isConnected() || group < 1 || group > 6) return;
-    m_muteGroups[group - 1] = value;
-    emit muteGroupsChanged();
-    const OSCMessage msg(muteGroupAddress(group), {boolArg(value)});
-    transmit(msg, false);
-    userChange(msg);
+    const LinkedChange change = LinkedChange::muteGroup(group, value);
+    perform(change);
+    userChange(change);
 }
 
 void X32Console::clearSolos() {
     if (!isConnected()) return;
-    clearSolosLocally();
-    const OSCMessage msg(kClearSolo, {intArg(1)});
-    transmit(msg, false);
-    userChange(msg);
+    const LinkedChange change = LinkedChange::clearSolos();
+    perform(change);
+    userChange(change);
 }
 
 void X32Console::recallScene(int scene) {
     if (!isConnected() || scene < 0 || scene > 99) return;
-    const OSCMessage msg(kGoScene, {intArg(scene)});
-    transmit(msg, false);
-    scheduleResyncAfterSceneLoad();
-    userChange(msg);
+    const LinkedChange change = LinkedChange::recallScene(scene);
+    perform(change);
+    userChange(change);
 }
 
 void X32Console::setProcessing(StripState& strip, const ProcParam& param, float value) {
@@ -841,14 +907,15 @@ void X32Console::setProcessing(StripState& strip, const ProcParam& param, float 
     const float v = param.quantize(value);
     if (param.isHeadamp()) {
         if (!applyProcessing(strip, param, v)) return;
-        if (param == Processing::headampGain())
-            userChange(OSCMessage(strip.paths().base + kLinkedGainSuffix, {OSCArgument(v)}));
+        // Phantom power is never passed on: each console's sources decide it.
+        if (param == Processing::headampGain()) userChange(LinkedChange::headampGain(strip, v));
         return;
     }
-    strip.processing().set(param.key, v);
-    const OSCMessage msg(strip.paths().base + QLatin1Char('/') + param.key, {param.argument(v)});
-    transmit(msg, isContinuous(param));
-    userChange(msg);
+    const LinkedChange change = LinkedChange::processing(strip, param, v);
+    perform(change);
+    // Only a parameter this console mirrors is passed on; the linked consoles have the same
+    // strips, so none of them would take another.
+    if (m_routes->contains(strip.paths().base + QLatin1Char('/') + param.key)) userChange(change);
 }
 
 void X32Console::clearSolosLocally() {
@@ -875,42 +942,20 @@ void X32Console::scheduleResyncAfterSceneLoad() {
     });
 }
 
-void X32Console::applyLinked(const OSCMessage& msg) {
-    if (!isConnected()) return;
-    const QString& address = msg.address;
-    if (address == kClearSolo) {
-        clearSolosLocally();
-        transmit(msg, false);
-        return;
+void X32Console::applyLinked(const LinkedChange& change) {
+    if (isConnected()) perform(change);
+}
+
+void X32Console::applyLinkedGain(StripState& strip, float value) {
+    if (strip.kind() != StripKind::channel) return;
+    // This console's headamp for the channel may differ from the source's, and may not be known
+    // yet: the gain then waits for the index.
+    if (strip.processing().headamp()) {
+        applyProcessing(strip, Processing::headampGain(), value);
+    } else {
+        m_pendingLinkedGain.insert(strip.id(), value);
+        loadProcessing(strip);
     }
-    if (address == kGoScene) {
-        transmit(msg, false);
-        scheduleResyncAfterSceneLoad();
-        return;
-    }
-    if (address.endsWith(kLinkedGainSuffix)) {
-        StripState* strip =
-            m_stripByBase.value(address.left(address.size() - kLinkedGainSuffix.size()));
-        if (!strip || strip->kind() != StripKind::channel || msg.arguments.empty()) return;
-        const auto value = Processing::headampGain().wireValue(msg.arguments.front());
-        if (!value) return;
-        if (strip->processing().headamp()) {
-            applyProcessing(*strip, Processing::headampGain(), *value);
-        } else {
-            m_pendingLinkedGain.insert(strip->id(), *value);
-            loadProcessing(*strip);
-        }
-        return;
-    }
-    const Route* found = m_routes->find(address);
-    if (!found || msg.arguments.empty()) return;
-    const Route& route = *found;
-    apply(route, msg.arguments.front());
-    using K = Route::Kind;
-    const bool continuous =
-        route.kind == K::fader || route.kind == K::pan || route.kind == K::send ||
-        ((route.kind == K::proc || route.kind == K::headamp) && isContinuous(*route.param));
-    transmit(msg, continuous);
 }
 
 // Analyser

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "X32Kit/console/ConnectionState.h"
+#include "X32Kit/console/LinkedChange.h"
 #include "X32Kit/console/PartyMode.h"
 #include "X32Kit/model/Processing.h"
 #include "X32Kit/model/StripState.h"
@@ -90,7 +91,8 @@ public:
         double burstPause = 0.01; // after each group of a burst, on the I/O queue
     };
 
-    using UserChangeHook = std::function<void(X32Console&, const OSCMessage&)>;
+    // Told every user change after it has been sent, so linked consoles can repeat it.
+    using UserChangeHook = std::function<void(X32Console&, const LinkedChange&)>;
     using TrafficLog = std::function<void(const QString&)>;
 
     X32Console(QUuid id, QString displayName, QString host, quint16 port, bool isLinked,
@@ -188,7 +190,7 @@ public:
     void recallScene(int scene);
     void setProcessing(StripState& strip, const ProcParam& param, float value);
     // Repeats a change made on another linked console; never calls onUserChange.
-    void applyLinked(const OSCMessage& msg);
+    void applyLinked(const LinkedChange& change);
 
     // The console's analyser, measuring the given strip.
     void startRTA(StripState& strip);
@@ -270,7 +272,11 @@ private:
 
     // Commands.
     bool isConnected() const { return m_state.isOnline(); }
-    void userChange(const OSCMessage& msg);
+    StripState* strip(StripKind kind, int number) const;
+    // Changes the mirror and sends the change: the common part of a command and its linked copy.
+    void perform(const LinkedChange& change);
+    void userChange(const LinkedChange& change);
+    void applyLinkedGain(StripState& strip, float value);
     void clearSolosLocally();
     void scheduleResyncAfterSceneLoad();
 
@@ -314,7 +320,6 @@ private:
     std::set<int> m_sendsBusesLoaded;
     QSet<QString> m_processingLoaded;
     QHash<QString, float> m_pendingLinkedGain;
-    QHash<QString, StripState*> m_stripByBase;
     std::unique_ptr<SyncScheduler> m_sync; // what is awaited, and the one pending check
     std::unique_ptr<QTimer> m_pollTimer;
     QStringList m_pollList;

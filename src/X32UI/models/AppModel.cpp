@@ -1,15 +1,14 @@
 #include "X32UI/models/AppModel.h"
 
+#include "X32Kit/console/ConsoleLinks.h"
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/console/X32Discovery.h"
-#include "X32Kit/osc/OSC.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QThread>
@@ -61,7 +60,8 @@ struct AppModel::SaveSubscription {
 AppModel::AppModel(bool persist, QObject* parent)
     : QObject(parent)
     , m_discovery(std::make_unique<X32Discovery>())
-    , m_persist(persist) {
+    , m_persist(persist)
+    , m_links(std::make_unique<ConsoleLinks>()) {
     assertMain();
     if (m_persist) load();
     m_selection = m_consoles.empty() ? std::nullopt : std::optional(m_consoles.front()->id());
@@ -74,8 +74,7 @@ AppModel::AppModel(bool persist, QObject* parent)
 
 AppModel::~AppModel() {
     m_observers.clear();
-    for (const auto& console : m_consoles)
-        console->setOnUserChange({});
+    m_links.reset();
 }
 
 void AppModel::assertMain() const {
@@ -172,10 +171,7 @@ void AppModel::save() {
 }
 
 void AppModel::wire(X32Console& console) {
-    QPointer<AppModel> self(this);
-    console.setOnUserChange([self](X32Console& from, const OSCMessage& message) {
-        if (self) self->propagate(from, message);
-    });
+    m_links->add(console);
 
     auto subscription = std::make_unique<SaveSubscription>();
     QTimer& timer = subscription->timer;
@@ -216,7 +212,7 @@ X32Console& AppModel::addConsole(const QString& name, const QString& host, quint
 void AppModel::remove(X32Console& console) {
     assertMain();
     console.disconnect();
-    console.setOnUserChange({});
+    m_links->remove(console);
     const QUuid id = console.id();
     // By id, as wiring replaced any earlier subscription under the same id.
     m_observers.erase(id);
@@ -277,27 +273,9 @@ int AppModel::linkedCount() const {
                              [](const auto& console) { return console->isLinked(); }));
 }
 
-void AppModel::propagate(X32Console& from, const OSCMessage& message) {
-    if (!from.isLinked()) return;
-    for (const auto& console : m_consoles)
-        if (console.get() != &from && console->isLinked()) console->applyLinked(message);
-}
-
 void AppModel::setParty(std::optional<PartyMode> mode, X32Console& console) {
     assertMain();
-    std::vector<X32Console*> targets;
-    if (console.isLinked()) {
-        for (const auto& each : m_consoles)
-            if (each->isLinked()) targets.push_back(each.get());
-    } else {
-        targets.push_back(&console);
-    }
-    for (X32Console* target : targets) {
-        if (mode)
-            target->startParty(*mode);
-        else
-            target->stopParty();
-    }
+    m_links->setParty(mode, console);
 }
 
 void AppModel::stopPartiesBeforeQuit() {

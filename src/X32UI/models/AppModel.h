@@ -17,9 +17,9 @@
 class QTimer;
 
 namespace x32 {
+class ConsoleLinks;
 class X32Console;
 class X32Discovery;
-struct OSCMessage;
 } // namespace x32
 
 namespace x32::ui {
@@ -111,7 +111,6 @@ private:
 
     void load();
     void wire(X32Console& console);
-    void propagate(X32Console& from, const OSCMessage& message);
     void stopPartiesBeforeQuit();
     void assertMain() const;
 
@@ -123,6 +122,9 @@ private:
     const bool m_persist;
     // The debounced save of each wired console, by console id.
     std::map<QUuid, std::unique_ptr<SaveSubscription>> m_observers;
+    // Passes user changes and parties between the linked consoles; every console of the list is a
+    // member, in list order. Declared after the list, so it unhooks the consoles before they go.
+    std::unique_ptr<ConsoleLinks> m_links;
 };
 
 } // namespace x32::ui

@@ -266,29 +266,18 @@ void ConsoleControlBar::showScenesPopover() {
     }
 }
 
-std::vector<X32Console*> ConsoleControlBar::partyTargets() const {
-    if (!m_console.isLinked() || !m_model) return {&m_console};
-    std::vector<X32Console*> targets;
-    for (X32Console* console : m_model->consoles())
-        if (console->isLinked()) targets.push_back(console);
-    // The console whose button was pressed always takes part, even when it is not in the list.
-    if (std::find(targets.begin(), targets.end(), &m_console) == targets.end())
-        targets.push_back(&m_console);
-    return targets;
-}
-
 void ConsoleControlBar::clickParty(PartyMode mode) {
     // The button's state as it was drawn decides between stopping and starting.
-    const bool wasOn = partyButton(mode)->isOn();
-    const std::vector<X32Console*> targets = partyTargets();
-    if (wasOn) {
-        for (X32Console* console : targets)
-            console->stopParty();
-        return;
-    }
-    m_state.setMixTarget(0);
-    for (X32Console* console : targets)
-        console->startParty(mode);
+    const std::optional<PartyMode> next =
+        partyButton(mode)->isOn() ? std::nullopt : std::optional(mode);
+    if (next) m_state.setMixTarget(0);
+    // The model passes it on to every linked console.
+    if (m_model)
+        m_model->setParty(next, m_console);
+    else if (next)
+        m_console.startParty(*next);
+    else
+        m_console.stopParty();
 }
 
 ConsoleControlBar::Arrangement ConsoleControlBar::arrangementFor(int width) const {

@@ -85,7 +85,6 @@ private:
     void showBusName(int bus);
     void showScenesPopover();
     void clickParty(PartyMode mode);
-    std::vector<X32Console*> partyTargets() const;
 
     X32Console& m_console;
     ConsoleViewState& m_state;

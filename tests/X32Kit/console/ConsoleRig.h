@@ -15,8 +15,8 @@ namespace x32::test {
 struct ConsoleRig {
     X32Sim sim;
     std::unique_ptr<X32Console> console;
-    std::vector<OSCMessage> hooked; // what onUserChange was given
-    QStringList log;                // the traffic log
+    std::vector<LinkedChange> hooked; // what onUserChange was given
+    QStringList log;                  // the traffic log
 
     // Short intervals so that timing behaviour shows within a second; the 20 ms coalescing
     // window, the 8-per-12-ms pacing and the echo window keep their real values.
@@ -40,7 +40,8 @@ struct ConsoleRig {
             std::make_unique<X32Console>(QUuid::createUuid(), QStringLiteral("Sim"),
                                          QStringLiteral("127.0.0.1"), sim.port(), false, false);
         console->setTiming(timing);
-        console->setOnUserChange([this](X32Console&, const OSCMessage& m) { hooked.push_back(m); });
+        console->setOnUserChange(
+            [this](X32Console&, const LinkedChange& c) { hooked.push_back(c); });
         console->setTrafficLog([this](const QString& line) { log << line; });
     }
 

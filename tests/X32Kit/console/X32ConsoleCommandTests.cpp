@@ -1,6 +1,7 @@
 // User commands, linked mirroring, the analyser and party mode, against the console simulator.
 #include "ConsoleRig.h"
 #include "X32Kit/console/ConsoleAddresses.h"
+#include "X32Kit/console/ConsoleLinks.h"
 #include "X32Kit/console/X32Console.h"
 
 #include <gtest/gtest.h>
@@ -39,39 +40,49 @@ struct CommandCase {
     std::optional<OSCArgument> sent;
     bool continuous = false;
     std::function<void(X32Console&)> check = {};
+    // What onUserChange is given for an accepted command.
+    std::function<LinkedChange(const X32Console&)> hooked = {};
 };
 
 std::vector<CommandCase> commandCases() {
     return {
         {"fader below 0 is clamped", [](X32Console& c) { c.setFader(*c.channels()[0], -0.2f); },
          addr("/ch/01/mix/fader"), f32(0), true,
-         [](X32Console& c) { EXPECT_EQ(c.channels()[0]->fader(), 0.0f); }},
+         [](X32Console& c) { EXPECT_EQ(c.channels()[0]->fader(), 0.0f); },
+         [](const X32Console& c) { return LinkedChange::fader(*c.channels()[0], 0); }},
         {"fader above 1 is clamped", [](X32Console& c) { c.setFader(*c.channels()[1], 1.3f); },
          addr("/ch/02/mix/fader"), f32(1), true,
-         [](X32Console& c) { EXPECT_EQ(c.channels()[1]->fader(), 1.0f); }},
+         [](X32Console& c) { EXPECT_EQ(c.channels()[1]->fader(), 1.0f); },
+         [](const X32Console& c) { return LinkedChange::fader(*c.channels()[1], 1); }},
         {"send level", [](X32Console& c) { c.setSend(*c.channels()[2], 7, 0.5f); },
          addr("/ch/03/mix/07/level"), f32(0.5f), true,
-         [](X32Console& c) { EXPECT_EQ(c.channels()[2]->sends()[6], 0.5f); }},
+         [](X32Console& c) { EXPECT_EQ(c.channels()[2]->sends()[6], 0.5f); },
+         [](const X32Console& c) { return LinkedChange::send(*c.channels()[2], 7, 0.5f); }},
         {"send of a bus strip", [](X32Console& c) { c.setSend(*c.buses()[0], 1, 0.5f); }, {}, {}},
         {"send to bus 0", [](X32Console& c) { c.setSend(*c.channels()[0], 0, 0.5f); }, {}, {}},
         {"send to bus 17", [](X32Console& c) { c.setSend(*c.channels()[0], 17, 0.5f); }, {}, {}},
         {"pan of main", [](X32Console& c) { c.setPan(*c.main(), 0.25f); }, addr("/main/st/mix/pan"),
-         f32(0.25f), true, [](X32Console& c) { EXPECT_EQ(c.main()->pan(), 0.25f); }},
+         f32(0.25f), true, [](X32Console& c) { EXPECT_EQ(c.main()->pan(), 0.25f); },
+         [](const X32Console& c) { return LinkedChange::pan(*c.main(), 0.25f); }},
         {"pan of a matrix", [](X32Console& c) { c.setPan(*c.matrices()[0], 0.2f); }, {}, {}},
         {"pan of mono", [](X32Console& c) { c.setPan(*c.mono(), 0.2f); }, {}, {}},
         {"pan of a DCA", [](X32Console& c) { c.setPan(*c.dcas()[0], 0.2f); }, {}, {}},
         {"on", [](X32Console& c) { c.setOn(*c.channels()[4], false); }, addr("/ch/05/mix/on"),
-         i32(0), false, [](X32Console& c) { EXPECT_FALSE(c.channels()[4]->on()); }},
+         i32(0), false, [](X32Console& c) { EXPECT_FALSE(c.channels()[4]->on()); },
+         [](const X32Console& c) { return LinkedChange::on(*c.channels()[4], false); }},
         {"solo", [](X32Console& c) { c.setSolo(*c.channels()[4], true); }, addr("/-stat/solosw/05"),
-         i32(1), false, [](X32Console& c) { EXPECT_TRUE(c.anySolo()); }},
+         i32(1), false, [](X32Console& c) { EXPECT_TRUE(c.anySolo()); },
+         [](const X32Console& c) { return LinkedChange::solo(*c.channels()[4], true); }},
         {"clear solos", [](X32Console& c) { c.clearSolos(); }, addr("/-action/clearsolo"), i32(1),
          false,
          [](X32Console& c) {
              EXPECT_FALSE(c.anySolo());
              EXPECT_FALSE(c.channels()[4]->solo());
-         }},
+         },
+         [](const X32Console&) { return LinkedChange::clearSolos(); }},
         {"mute group 6", [](X32Console& c) { c.setMuteGroup(6, true); }, addr("/config/mute/6"),
-         i32(1), false, [](X32Console& c) { EXPECT_TRUE(c.muteGroups()[5]); }},
+         i32(1), false, [](X32Console& c) { EXPECT_TRUE(c.muteGroups()[5]); },
+         [](const X32Console&) { return LinkedChange::muteGroup(6, true); }},
         {"mute group 7", [](X32Console& c) { c.setMuteGroup(7, true); }, {}, {}},
         {"scene 100", [](X32Console& c) { c.recallScene(100); }, {}, {}},
         {"scene -1", [](X32Console& c) { c.recallScene(-1); }, {}, {}},
@@ -83,6 +94,10 @@ std::vector<CommandCase> commandCases() {
          [](X32Console& c) {
              EXPECT_EQ(c.channels()[0]->processing().value(Processing::gateThreshold()),
                        Processing::gateThreshold().quantize(0.502f));
+         },
+         [](const X32Console& c) {
+             return LinkedChange::processing(*c.channels()[0], Processing::gateThreshold(),
+                                             Processing::gateThreshold().quantize(0.502f));
          }},
         {"processing NaN",
          [](X32Console& c) {
@@ -92,9 +107,20 @@ std::vector<CommandCase> commandCases() {
          {}},
         {"processing choice",
          [](X32Console& c) { c.setProcessing(*c.buses()[1], Processing::dynRatio(), 7.4f); },
-         addr("/bus/02/dyn/ratio"), i32(7), false},
-        {"scene 99", [](X32Console& c) { c.recallScene(99); }, addr("/-action/goscene"), i32(99),
-         false},
+         addr("/bus/02/dyn/ratio"),
+         i32(7),
+         false,
+         {},
+         [](const X32Console& c) {
+             return LinkedChange::processing(*c.buses()[1], Processing::dynRatio(), 7);
+         }},
+        {"scene 99",
+         [](X32Console& c) { c.recallScene(99); },
+         addr("/-action/goscene"),
+         i32(99),
+         false,
+         {},
+         [](const X32Console&) { return LinkedChange::recallScene(99); }},
     };
 }
 
@@ -121,7 +147,7 @@ TEST(X32ConsoleCommands, EachCommandChangesSendsAndReports) {
         ASSERT_EQ(sent.size(), row.continuous ? 1u : 2u);
         EXPECT_EQ(sent.front().message.arguments.front(), *row.sent);
         ASSERT_EQ(r.hooked.size(), 2u);
-        EXPECT_EQ(r.hooked.front(), sent.front().message);
+        EXPECT_EQ(r.hooked.front(), row.hooked(*r.console));
         if (row.check) row.check(*r.console);
     }
 }
@@ -142,7 +168,7 @@ TEST(X32ConsoleCommands, SolosClearedRightAfterSoloingStayCleared) {
 TEST(X32ConsoleCommands, NothingHappensUnlessConnected) {
     X32Console c(QUuid::createUuid(), QString(), QStringLiteral(" "), 10023, false, false);
     int hooks = 0;
-    c.setOnUserChange([&](X32Console&, const OSCMessage&) { ++hooks; });
+    c.setOnUserChange([&](X32Console&, const LinkedChange&) { ++hooks; });
     c.connect(); // fails: "Can't find"
     ASSERT_TRUE(waitUntil([&] { return c.state().kind() == ConnectionState::Kind::failed; }));
     for (const CommandCase& row : commandCases())
@@ -180,8 +206,8 @@ TEST(X32ConsoleCommands, HeadampParametersGoThroughTheHeadamp) {
     EXPECT_EQ(r.writesOf(QStringLiteral("/headamp/009/phantom"), i32(1)), 1);
     EXPECT_EQ(ch1.processing().value(Processing::phantom()), 1.0f);
     ASSERT_EQ(r.hooked.size(), 1u); // phantom power is never mirrored
-    EXPECT_EQ(r.hooked.front(), OSCMessage(QStringLiteral("/ch/01/@headamp/gain"),
-                                           {f32(Processing::headampGain().quantize(0.5f))}));
+    EXPECT_EQ(r.hooked.front(),
+              LinkedChange::headampGain(ch1, Processing::headampGain().quantize(0.5f)));
 }
 
 TEST(X32ConsoleCommands, LinkedConsolesMirrorChanges) {
@@ -191,10 +217,11 @@ TEST(X32ConsoleCommands, LinkedConsolesMirrorChanges) {
     ASSERT_TRUE(b.sim.setValue(QStringLiteral("/-ha/02/index"), i32(21)));
     a.connectAndSync();
     b.connectAndSync();
-    a.console->setOnUserChange(
-        [&](X32Console&, const OSCMessage& m) { b.console->applyLinked(m); });
-    int bHooks = 0;
-    b.console->setOnUserChange([&](X32Console&, const OSCMessage&) { ++bHooks; });
+    ConsoleLinks links;
+    links.add(*a.console);
+    links.add(*b.console);
+    a.console->setIsLinked(true);
+    b.console->setIsLinked(true);
 
     a.console->setFader(a.ch(2), 0.6f);
     a.console->setOn(a.ch(3), false);
@@ -209,7 +236,11 @@ TEST(X32ConsoleCommands, LinkedConsolesMirrorChanges) {
     EXPECT_EQ(b.writes(QStringLiteral("/ch/02/mix/fader")).front().message.arguments.front(),
               f32(0.6f));
     EXPECT_EQ(b.sim.value(QStringLiteral("/ch/03/mix/on")), i32(0));
-    EXPECT_EQ(bHooks, 0);
+    // A mirrored change is not mirrored back: the source sent each value once.
+    spin(60);
+    EXPECT_EQ(a.writes(QStringLiteral("/ch/02/mix/fader")).size(), 1u);
+    EXPECT_EQ(a.writes(QStringLiteral("/ch/03/mix/on")).size(), 1u);
+    EXPECT_EQ(a.writes(QStringLiteral("/-action/clearsolo")).size(), 1u);
 
     // A headamp gain waits on the other console until its headamp index is known.
     a.console->loadProcessing(a.ch(3));
@@ -222,12 +253,13 @@ TEST(X32ConsoleCommands, LinkedConsolesMirrorChanges) {
         waitUntil([&] { return b.sim.value(QStringLiteral("/headamp/021/gain")) == f32(gain); }));
     EXPECT_EQ(b.ch(3).processing().value(Processing::headampGain()), gain);
 
-    // Messages that cannot be applied are ignored.
+    // Changes that cannot be applied are ignored: a headamp gain of a strip without a headamp,
+    // a strip the console does not have.
     b.sim.clearReceived();
-    b.console->applyLinked(OSCMessage(QStringLiteral("/auxin/01/@headamp/gain"), {f32(0.5f)}));
-    b.console->applyLinked(OSCMessage(QStringLiteral("/nowhere/@headamp/gain"), {f32(0.5f)}));
-    b.console->applyLinked(OSCMessage(QStringLiteral("/ch/05/mix/fader")));
-    b.console->applyLinked(OSCMessage(QStringLiteral("/ch/05/mix/unknown"), {f32(0.5f)}));
+    b.console->applyLinked(LinkedChange::headampGain(*b.console->auxIns()[0], 0.5f));
+    LinkedChange beyond = LinkedChange::fader(b.ch(32), 0.5f);
+    beyond.number = 33;
+    b.console->applyLinked(beyond);
     spin(60);
     for (const auto& rec : b.sim.receivedMessages())
         EXPECT_TRUE(rec.message.arguments.empty() || rec.message.address == u"/meters")

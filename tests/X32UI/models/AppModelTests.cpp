@@ -2,6 +2,7 @@
 
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/console/X32Discovery.h"
+#include "X32Kit/model/X32Types.h"
 #include "support/TestSupport.h"
 #include "x32sim/X32Sim.h"
 
@@ -54,9 +55,10 @@ QByteArray list(const std::vector<QByteArray>& records) {
     return bytes + "]";
 }
 
-std::unique_ptr<X32Sim> startSim() {
+std::unique_ptr<X32Sim> startSim(const SimFaults& faults = {}) {
     SimOptions options;
     options.port = 0;
+    options.faults = faults;
     auto sim = std::make_unique<X32Sim>(options);
     if (!sim->start()) {
         ADD_FAILURE() << sim->errorText().toStdString();
@@ -82,6 +84,10 @@ QStringList interfaceNames() {
         if_freenameindex(interfaces);
     }
     return names;
+}
+
+float floatOf(const std::optional<OSCArgument>& value) {
+    return value ? value->floatValue().value_or(-1) : -1;
 }
 
 bool connectedAndSynced(const X32Console& console) {
@@ -438,6 +444,55 @@ TEST_F(AppModelTest, LinkedChangesAndPartiesReachTheOtherLinkedConsoles) {
     ASSERT_TRUE(waitUntil([&] { return writes(*simA, fader20).size() == 1; }));
     spin(100);
     EXPECT_TRUE(writes(*simB, fader20).empty());
+}
+
+// Connect All, then 50 ms later a fader moved and a channel muted on the first console: every
+// linked console ends with exactly those values, also the ones that were still connecting (every
+// other simulator answers late) and whose synchronisation then read their old values back.
+TEST_F(AppModelTest, ConnectAllThenAChangeReachesEveryLinkedConsole) {
+    const QString fader = u"/ch/05/mix/fader"_s;
+    const QString on = u"/ch/06/mix/on"_s;
+    const float level = X32Level::quantize(0.4f);
+    for (const int count : {2, 8}) {
+        SCOPED_TRACE(count);
+        AppModel model(false);
+        std::vector<std::unique_ptr<X32Sim>> sims;
+        for (int i = 0; i < count; ++i) {
+            SimFaults faults;
+            faults.replyDelay = i % 2 ? 0.25 : 0.0;
+            sims.push_back(startSim(faults));
+            ASSERT_TRUE(sims.back());
+            model.addConsole(u"C%1"_s.arg(i), u"127.0.0.1"_s, sims.back()->port(), false)
+                .setIsLinked(true);
+        }
+        const QList<X32Console*> consoles = model.consoles();
+        X32Console& first = *consoles.front();
+        QElapsedTimer clock;
+        clock.start();
+        model.connectAll();
+        ASSERT_TRUE(waitUntil([&] { return first.state().isOnline(); }));
+        spin(int(std::max<qint64>(0, 50 - clock.elapsed())));
+        first.setFader(*first.channels()[4], level);
+        first.setOn(*first.channels()[5], false);
+
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (X32Console* console : consoles)
+                    if (!connectedAndSynced(*console)) return false;
+                return true;
+            },
+            10000));
+        for (int i = 0; i < count; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(waitUntil([&] {
+                return sims[size_t(i)]->value(fader) == OSCArgument(level) &&
+                       sims[size_t(i)]->value(on) == OSCArgument(std::int32_t(0));
+            })) << "fader "
+                << floatOf(sims[size_t(i)]->value(fader));
+            EXPECT_EQ(consoles[i]->channels()[4]->fader(), level);
+            EXPECT_FALSE(consoles[i]->channels()[5]->on());
+        }
+    }
 }
 
 // When the application is about to quit, every console ends its party, and the restore has left

@@ -496,11 +496,13 @@ TEST(EQAssistantMeasurement, AGenericVocalIsGuessedFromThePitch) {
 
 namespace {
 
-// The processing messages the console was asked to send, in the order it was asked.
-QStringList processingAddresses(const Rig& r, const QString& base) {
+// The processing keys of channel 1 the console was asked to change, in the order it was asked.
+QStringList channel1Keys(const Rig& r) {
     QStringList out;
-    for (const OSCMessage& m : r.hooked)
-        if (m.address.startsWith(base)) out << m.address.mid(base.size());
+    for (const LinkedChange& c : r.hooked)
+        if (c.kind == LinkedChange::Kind::processing && c.strip == StripKind::channel &&
+            c.number == 1)
+            out << c.param->key;
     return out;
 }
 
@@ -541,7 +543,7 @@ TEST(EQAssistantApply, SendsInCatalogueOrderAndUndoRestoresTheConsole) {
 
     a.apply();
     EXPECT_EQ(a.phase(), EQAssistant::Phase::applied(s));
-    EXPECT_EQ(processingAddresses(r, QStringLiteral("/ch/01/")), expectedOrder);
+    EXPECT_EQ(channel1Keys(r), expectedOrder);
     EXPECT_EQ(a.undoValues(), before);
     EQAssistant::Values quantized;
     for (const ProcParam& p : Processing::params(StripKind::channel))
@@ -552,7 +554,7 @@ TEST(EQAssistantApply, SendsInCatalogueOrderAndUndoRestoresTheConsole) {
     a.undo();
     EXPECT_EQ(a.phase(), EQAssistant::Phase::idle());
     EXPECT_FALSE(a.undoValues());
-    EXPECT_EQ(processingAddresses(r, QStringLiteral("/ch/01/")), expectedOrder);
+    EXPECT_EQ(channel1Keys(r), expectedOrder);
     ASSERT_TRUE(waitUntil([&] { return simHolds(r, before); }, 3000));
     for (const QString& key : expectedOrder)
         EXPECT_EQ(strip.processing().values().value(key), before.value(key)) << key.toStdString();
