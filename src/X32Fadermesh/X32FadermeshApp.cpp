@@ -3,6 +3,7 @@
 #include "BuildSettings.h"
 #include "X32Fadermesh/Updater.h"
 #include "X32Kit/console/X32Discovery.h"
+#include "X32UI/controls/Accessibility.h"
 #include "X32UI/controls/DarkAppearance.h"
 #include "X32UI/models/AppModel.h"
 #include "X32UI/views/ConsoleWindowView.h"
@@ -10,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -37,11 +39,27 @@ QString X32FadermeshApp::settingsFolder() {
     return QFileInfo(QSettings().fileName()).absolutePath();
 }
 
+QIcon X32FadermeshApp::icon() {
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/x32-fadermesh-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+QString X32FadermeshApp::aboutText(const QString& version) {
+    QFile notice(QStringLiteral(":/fonts/NOTICE"));
+    notice.open(QIODevice::ReadOnly);
+    return QStringLiteral("X32 Fadermesh ") + version + QStringLiteral("\n\n") +
+           QString::fromUtf8(notice.readAll()).trimmed();
+}
+
 X32FadermeshApp::X32FadermeshApp(Updater& updater, QObject* parent)
     : QObject(parent)
     , m_updater(updater) {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
     ui::applyDarkAppearance(*qApp);
+    QGuiApplication::setWindowIcon(icon());
+    ui::installAccessibleInterfaces();
     // Loads the saved consoles, connects the auto-connect ones and ends parties at quit.
     m_model = std::make_unique<ui::AppModel>(true);
     createActions();
@@ -189,7 +207,7 @@ void X32FadermeshApp::showSaveFailed() {
 
 void X32FadermeshApp::showAbout() {
     QMessageBox::about(QApplication::activeWindow(), QStringLiteral("About X32 Fadermesh"),
-                       QStringLiteral("X32 Fadermesh ") + m_updater.current());
+                       aboutText(m_updater.current()));
 }
 
 } // namespace x32

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -38,7 +39,13 @@ public:
         return QStringLiteral("io.github.x32fadermesh.x32fadermesh");
     }
 
-    // Needs a QApplication; gives it the dark look. The updater must outlive this object.
+    // The application's icon, built in at several sizes.
+    static QIcon icon();
+    // The About box's text: name, version, licence and the notice of the built-in symbol font.
+    static QString aboutText(const QString& version);
+
+    // Needs a QApplication; gives it the dark look and the icon. The updater must outlive this
+    // object.
     explicit X32FadermeshApp(Updater& updater, QObject* parent = nullptr);
     ~X32FadermeshApp() override;
 

@@ -123,6 +123,41 @@ TEST_F(App, EveryWindowHasTheMenusAndShortcuts) {
     }
 }
 
+// The icon is built in: it shows before the desktop's icon theme knows the program.
+TEST_F(App, EveryWindowHasTheApplicationIcon) {
+    QMainWindow* console = app->openConsoleWindow(QUuid::createUuid());
+    for (QMainWindow* window : {app->mainWindow(), console}) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        const QIcon icon = window->windowIcon();
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(256, 256)));
+        // Not Qt's blank default: the dark panel of the icon shows at its centre.
+        const QImage image = icon.pixmap(QSize(64, 64)).toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(qAlpha(image.pixel(10, 32)), 255);
+    }
+}
+
+// The font built into the program asks for its notice to go with it.
+TEST_F(App, AboutBoxShowsTheLicenceAndTheFontNotice) {
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            x32::test::saveRendering(box->grab().toImage(), QStringLiteral("AboutBox"));
+            box->accept();
+        }
+    });
+    poll.start(10);
+    actionOf(menuOf(*app->mainWindow(), QStringLiteral("Help")),
+             QStringLiteral("About X32 Fadermesh"))
+        ->trigger();
+    for (const char* part : {"X32 Fadermesh 1.0", "MIT licence", "Material Icons",
+                             "Material Design Authors", "Apache License, Version 2.0"})
+        EXPECT_TRUE(shown.contains(QLatin1String(part))) << part << " in: " << shown.toStdString();
+}
+
 TEST_F(App, ShortcutsWorkInEveryWindow) {
     QMenu* file = menuOf(*app->mainWindow(), QStringLiteral("File"));
     QSignalSpy add(actionOf(file, QStringLiteral("Add Console…")), &QAction::triggered);

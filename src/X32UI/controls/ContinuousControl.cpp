@@ -1,5 +1,7 @@
 #include "X32UI/controls/ContinuousControl.h"
 
+#include "X32UI/controls/Accessibility.h"
+
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -22,6 +24,7 @@ void ContinuousControl::setValue(float value) {
     m_value = value;
     valueChanged();
     update();
+    announceValueChange(this, value);
 }
 
 void ContinuousControl::setHoverID(const HoverID& id) {

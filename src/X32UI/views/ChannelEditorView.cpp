@@ -330,6 +330,11 @@ EditorCard* ChannelEditorView::delay() {
                                 [&b, time, step] { b.set(time, b.value(time) - step); });
     auto* plus = new LitButton(QStringLiteral("+0.1"), false, Theme::sends(), 40,
                                [&b, time, step] { b.set(time, b.value(time) + step); });
+    for (LitButton* button : {minus, plus}) {
+        button->setKind(LitButton::Kind::action);
+        button->setAccessibleName(QStringLiteral("Delay ") + button->title() +
+                                  QStringLiteral(" ms"));
+    }
     QWidget* nudge = hbox(6, {distance, minus, plus}, distance);
     nudge->setToolTip(QStringLiteral("Nudge the delay by 0.1 ms"));
     card->addRow(nudge);
@@ -498,14 +503,15 @@ QWidget* ChannelEditorView::band(const Processing::Band& band) {
     EditorBlocks& b = *m_blocks;
     const QColor& color = EQGraph::bandColor(band.number);
     auto* block = new QWidget;
+    block->setAccessibleName(QStringLiteral("Band ") + QString::number(band.number));
     auto* rows = new QVBoxLayout(block);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(4);
     rows->addWidget(divider(Theme::grey(1, 0.12), 2));
 
     auto* dot = new Swatch(QSize(9, 9), 4.5, color);
-    QLabel* title = textLabel(QStringLiteral("Band ") + QString::number(band.number),
-                              Theme::font(11, QFont::DemiBold, block), Qt::white);
+    QLabel* title =
+        textLabel(block->accessibleName(), Theme::font(11, QFont::DemiBold, block), Qt::white);
     QWidget* types =
         b.segmented(band.type,
                     {QStringLiteral("LC"), QStringLiteral("LS"), QStringLiteral("PEQ"),

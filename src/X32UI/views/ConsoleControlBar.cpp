@@ -157,6 +157,7 @@ QWidget* ConsoleControlBar::buildMuteGroups() {
             },
             m_muteGroups);
         button->setObjectName(QStringLiteral("muteGroup%1").arg(g));
+        button->setAccessibleName(QStringLiteral("Mute group %1").arg(g));
         m_muteButtons[std::size_t(g - 1)] = button;
         layout->addWidget(button);
     }
