@@ -213,12 +213,6 @@ void ChannelStripView::setSendBus(std::optional<int> bus) {
     refreshFaderRow();
 }
 
-void ChannelStripView::setStripWidth(int width) {
-    if (width == m_width) return;
-    m_width = width;
-    setFixedWidth(width);
-}
-
 void ChannelStripView::setSelected(bool selected) {
     if (selected == m_isSelected) return;
     m_isSelected = selected;
@@ -227,11 +221,6 @@ void ChannelStripView::setSelected(bool selected) {
 
 bool ChannelStripView::isSelectable() const {
     return m_onSelect && m_strip.kind() != StripKind::dca;
-}
-
-void ChannelStripView::setOnSelect(std::function<void()> onSelect) {
-    m_onSelect = std::move(onSelect);
-    refreshHint();
 }
 
 bool ChannelStripView::isSendsMode() const {

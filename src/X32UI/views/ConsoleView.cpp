@@ -126,23 +126,23 @@ ConsoleView::ConsoleView(X32Console& console, bool showPopOut, AppModel* model, 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    // Header slot: the console header (ConsoleHeader, i16) with the pop-out button.
-    m_headerSlot = new QVBoxLayout;
-    m_headerSlot->setSpacing(0);
-    m_headerSlot->addWidget(new ConsoleHeader(
+    // The console header with the pop-out button.
+    auto* headerSlot = new QVBoxLayout;
+    headerSlot->setSpacing(0);
+    headerSlot->addWidget(new ConsoleHeader(
         m_console, m_showPopOut,
         [this] {
             if (popOut) popOut();
         },
         m_model, this));
-    column->addLayout(m_headerSlot);
+    column->addLayout(headerSlot);
     column->addWidget(horizontalDivider());
-    // Control-bar slot: the control bar (i16): section picker, mix target, mute groups, party.
-    m_controlBarSlot = new QVBoxLayout;
-    m_controlBarSlot->setSpacing(0);
-    m_controlBarSlot->addWidget(new ConsoleControlBar(
+    // The control bar: section picker, mix target, mute groups, party.
+    auto* controlBarSlot = new QVBoxLayout;
+    controlBarSlot->setSpacing(0);
+    controlBarSlot->addWidget(new ConsoleControlBar(
         m_console, m_state, m_model, [this](MixerLayer layer) { jump(layer); }, this));
-    column->addLayout(m_controlBarSlot);
+    column->addLayout(controlBarSlot);
     column->addWidget(horizontalDivider());
     column->addWidget(buildStripArea(), 1);
 
