@@ -103,8 +103,6 @@ void AppModel::setShowAddSheet(bool show) {
     emit changed();
 }
 
-// MARK: the saved list
-
 // A JSON reader takes the keys in any order; lists written with the keys in the record's order
 // read the same.
 QByteArray AppModel::encode(const std::vector<Saved>& records) {
@@ -191,8 +189,6 @@ void AppModel::wire(X32Console& console) {
     m_observers[console.id()] = std::move(subscription);
 }
 
-// MARK: the list
-
 X32Console& AppModel::addConsole(const QString& name, const QString& host, quint16 port,
                                  bool connect) {
     assertMain();
@@ -243,8 +239,6 @@ bool AppModel::isKnown(const DiscoveredConsole& found) const {
         return console->host() == found.ip && console->port() == found.port;
     });
 }
-
-// MARK: connections, links and parties
 
 void AppModel::connect(X32Console& console) {
     assertMain();

@@ -147,7 +147,7 @@ ConsoleView::ConsoleView(X32Console& console, bool showPopOut, AppModel* model, 
     column->addWidget(buildStripArea(), 1);
 
     m_dim = new DimOverlay(this);
-    // Offline-card slot (OfflineCard, i16): laid over the centre of the strip area while the
+    // The offline card: laid over the centre of the strip area while the
     // console is offline, above the dim, so it is neither dimmed nor disabled.
     m_offlineCardSlot = new QWidget(this);
     auto* cardLayout = new QVBoxLayout(m_offlineCardSlot);
@@ -222,7 +222,7 @@ QWidget* ConsoleView::buildStripArea() {
     row->addWidget(m_scroller, 1);
     row->addWidget(verticalDivider());
 
-    // Editor slot (ChannelEditorView, i18): the channel editor of state().editing()'s strip, with
+    // The channel editor of state().editing()'s strip, with
     // its own divider, shown only while a strip is being edited.
     m_editorSlot = new QWidget(m_stripArea);
     auto* editorLayout = new QVBoxLayout(m_editorSlot);
