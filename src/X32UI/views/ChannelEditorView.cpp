@@ -82,6 +82,8 @@ QWidget* boxed(QWidget* widget, int width) {
 // A pop-up picker that leaves the wheel to the scrolling column around it, so that scrolling the
 // editor never changes a key source on the way.
 class Picker : public QComboBox {
+    Q_OBJECT
+
 public:
     Picker() { setFocusPolicy(Qt::StrongFocus); }
 
@@ -541,3 +543,5 @@ QWidget* ChannelEditorView::band(const Processing::Band& band) {
 }
 
 } // namespace x32::ui
+
+#include "ChannelEditorView.moc"

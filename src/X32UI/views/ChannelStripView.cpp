@@ -77,6 +77,8 @@ using StripPan = OnStripFill<PanControl>;
 
 // The level under the fader, on the strip's fill.
 class ChannelStripView::LevelText : public QWidget {
+    Q_OBJECT
+
 public:
     explicit LevelText(QWidget* parent)
         : QWidget(parent) {
@@ -390,3 +392,5 @@ bool ChannelStripView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace x32::ui
+
+#include "ChannelStripView.moc"

@@ -34,6 +34,8 @@ constexpr int fillBandDeviceRows = 64;
 
 // A flat line or bar of one colour, inset from its top and bottom edge.
 class Rule : public QWidget {
+    Q_OBJECT
+
 public:
     Rule(QColor color, int vInset, QWidget* parent = nullptr)
         : QWidget(parent)
@@ -90,6 +92,8 @@ QEasingCurve easeInOut() {
 // overlay costs a fill of the changed region on each repaint beneath, where an opacity effect on
 // the area would render the whole area off-screen for every meter frame.
 class ConsoleView::DimOverlay : public QWidget {
+    Q_OBJECT
+
 public:
     explicit DimOverlay(QWidget* parent)
         : QWidget(parent) {
@@ -441,3 +445,5 @@ bool ConsoleView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace x32::ui
+
+#include "ConsoleView.moc"

@@ -97,6 +97,8 @@ QWidget* page(QWidget* parent, QVBoxLayout** column) {
 
 // The note's filled circle, standing on the first line's baseline.
 class Bullet : public QWidget {
+    Q_OBJECT
+
 public:
     Bullet(const QFont& noteFont, QWidget* parent)
         : QWidget(parent)
@@ -429,3 +431,5 @@ void EQAssistantPanel::paintEvent(QPaintEvent*) {
 }
 
 } // namespace x32::ui
+
+#include "EQAssistantPanel.moc"
