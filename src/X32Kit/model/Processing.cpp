@@ -61,13 +61,14 @@ Processing::Key makeKey(const char* prefix) {
 
 } // namespace
 
-QString rawValue(ProcSection section) {
+QString identifier(ProcSection section) {
     return text(sectionRaw[static_cast<std::size_t>(section)]);
 }
 
-std::optional<ProcSection> procSectionFromRawValue(QStringView raw) {
+std::optional<ProcSection> parseProcSection(QStringView text) {
     for (ProcSection section : allProcSections)
-        if (raw == QLatin1StringView(sectionRaw[static_cast<std::size_t>(section)])) return section;
+        if (text == QLatin1StringView(sectionRaw[static_cast<std::size_t>(section)]))
+            return section;
     return std::nullopt;
 }
 

@@ -192,10 +192,10 @@ void EQAssistantPanel::buildInstrumentRow(QVBoxLayout* column) {
     m_picker->setFixedWidth(pickerWidth);
     m_picker->addItem(QStringLiteral("Choose…"));
     for (Instrument instrument : allInstruments)
-        m_picker->addItem(name(instrument), rawValue(instrument));
+        m_picker->addItem(name(instrument), identifier(instrument));
     connect(m_picker, &QComboBox::activated, this, [this](int index) {
         if (!m_assistant) return;
-        m_assistant->setInstrument(instrumentFromRawValue(m_picker->itemData(index).toString()));
+        m_assistant->setInstrument(parseInstrument(m_picker->itemData(index).toString()));
         // The assistant may keep its instrument (the same choice): show what it holds.
         showInstrument();
     });
@@ -379,7 +379,7 @@ void EQAssistantPanel::showNotes(const EQSuggestion& suggestion) {
 void EQAssistantPanel::showInstrument() {
     if (!m_assistant) return;
     const auto& instrument = m_assistant->instrument();
-    m_picker->setCurrentIndex(instrument ? m_picker->findData(rawValue(*instrument)) : 0);
+    m_picker->setCurrentIndex(instrument ? m_picker->findData(identifier(*instrument)) : 0);
     updateEnables();
 }
 

@@ -157,7 +157,7 @@ TEST(EQAssistantInstrument, ChannelsAndAuxInputsOnly) {
     for (StripKind kind : allStripKinds)
         EXPECT_EQ(EQAssistant::supports(kind),
                   kind == StripKind::channel || kind == StripKind::auxIn)
-            << rawValue(kind).toStdString();
+            << identifier(kind).toStdString();
 }
 
 TEST(EQAssistantInstrument, SameChoiceDoesNothingAnotherRemakesAShownSuggestion) {
