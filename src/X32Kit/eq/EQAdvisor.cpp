@@ -132,9 +132,7 @@ bool matches(const NameTokens& name, QLatin1String keyword) {
 
 // ---- Profiles ----------------------------------------------------------------------------------
 
-constexpr int lowShelf = 1;
-constexpr int peq = 2;
-constexpr int highShelf = 4;
+using enum EQBandType;
 
 constexpr CurvePoint kickCurve[] = {{30, -8},    {50, 0},     {80, 0},     {150, -4},
                                     {300, -10},  {500, -12},  {1000, -14}, {3000, -10},
@@ -224,7 +222,7 @@ constexpr std::array<Profile, allInstruments.size()> profiles = {{
 constexpr int bins = EQMath::rtaBins;
 
 struct Move {
-    int type;
+    EQBandType type;
     double f;
     double g;
     double q;
@@ -359,7 +357,8 @@ void addBroadMoves(std::span<double> correction, std::span<const double> frequen
         }
         moves.push_back(move);
         for (int k : valid)
-            correction[k] -= EQMath::response(move.type, frequencies[k], move.f, move.g, move.q);
+            correction[k] -= EQMath::response(static_cast<int>(move.type), frequencies[k], move.f,
+                                              move.g, move.q);
     }
 }
 

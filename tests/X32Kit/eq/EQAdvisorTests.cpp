@@ -324,7 +324,7 @@ TEST(EQAdvisorSuggest, ShelvesAtTheEndsOfTheAnalysedBand) {
     bands = bandsOf(s, StripKind::channel);
     int shelves = 0;
     for (const BandView& band : bands)
-        if (band.type == 4) {
+        if (band.type == static_cast<int>(EQBandType::highShelf)) {
             ++shelves;
             EXPECT_GT(band.gain, 1.5);
             EXPECT_LT(*band.f, 7000);
