@@ -96,7 +96,7 @@ BENCHMARK(BM_MeterViews80At20fps)
     ->Arg(1)
     ->Arg(0)
     ->Iterations(100)
-    ->Unit(benchmark::kMillisecond)
+    ->Unit(benchmark::millisecond)
     ->MeasureProcessCPUTime();
 
 } // namespace

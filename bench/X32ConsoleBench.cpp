@@ -120,7 +120,7 @@ void BM_ConnectToSynced(benchmark::State& state) {
         console.disconnect();
     }
 }
-BENCHMARK(BM_ConnectToSynced)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectToSynced)->UseManualTime()->Iterations(5)->Unit(benchmark::millisecond);
 
 // A console restarting while everything is loaded (every strip's processing, every bus's sends)
 // and every headamp index moves, the case that once flooded a console. Counters: queries per
@@ -219,7 +219,7 @@ BENCHMARK(BM_RestartWithEverythingLoaded)
     ->Arg(30)
     ->UseManualTime()
     ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::millisecond);
 
 } // namespace
 

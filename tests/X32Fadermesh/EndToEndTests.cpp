@@ -27,9 +27,9 @@ using x32::test::waitUntil;
 
 namespace {
 
-const QString kApp = QStringLiteral(X32_APP_EXECUTABLE);
-const QString kSim = QStringLiteral(X32SIM_EXECUTABLE);
-const QString kSeed = QStringLiteral(X32_SEED_EXECUTABLE);
+const QString appExecutable = QStringLiteral(X32_APP_EXECUTABLE);
+const QString simExecutable = QStringLiteral(X32SIM_EXECUTABLE);
+const QString seedExecutable = QStringLiteral(X32_SEED_EXECUTABLE);
 
 bool onlyLoopback() {
     for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces())
@@ -74,7 +74,7 @@ QStringList fullQuerySet() {
 class Simulator {
 public:
     bool start(QString* output) {
-        m_process.start(kSim, {QStringLiteral("--port"), QStringLiteral("0")});
+        m_process.start(simExecutable, {QStringLiteral("--port"), QStringLiteral("0")});
         if (!m_process.waitForStarted(5000)) return false;
         QString text;
         waitUntil(
@@ -195,13 +195,14 @@ protected:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         const auto seeded =
-            run(kSeed, {QStringLiteral("X32 Simulator@127.0.0.1:%1").arg(sim.port())}, environment);
+            run(seedExecutable, {QStringLiteral("X32 Simulator@127.0.0.1:%1").arg(sim.port())},
+                environment);
         ASSERT_TRUE(seeded) << "x32-seed-settings failed";
         ASSERT_TRUE(seeded->startsWith(settings.path().toUtf8())) << seeded->toStdString();
 
         app.setProcessEnvironment(environment);
         app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(kApp, {});
+        app.start(appExecutable, {});
         ASSERT_TRUE(app.waitForStarted(5000));
         ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20000))
             << "no main window; the application said: " << app.readAll().toStdString();

@@ -16,8 +16,8 @@
 namespace x32 {
 
 namespace {
-constexpr int kReceiveBufferBytes = 1 << 20;
-constexpr size_t kDatagramBufferBytes = 65536;
+constexpr int receiveBufferBytes = 1 << 20;
+constexpr size_t datagramBufferBytes = 65536;
 } // namespace
 
 QString SocketError::description() const {
@@ -44,7 +44,7 @@ UDPSocket::OpenResult UDPSocket::open(bool broadcast, quint16 localPort, quint32
         ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
     }
     // Bursts of replies and meter blobs must not be dropped while the queue is busy.
-    const int receiveBuffer = kReceiveBufferBytes;
+    const int receiveBuffer = receiveBufferBytes;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
 
     sockaddr_in local{};
@@ -100,7 +100,7 @@ void UDPSocket::start(SerialQueue& queue) {
         // Keeps the state alive for the whole drain, should a handler destroy the socket.
         const auto state = weak.lock();
         if (!state) return;
-        std::vector<char> buffer(kDatagramBufferBytes);
+        std::vector<char> buffer(datagramBufferBytes);
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
         while (!state->closed) {
             sockaddr_in from{};

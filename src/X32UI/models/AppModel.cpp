@@ -21,12 +21,12 @@ namespace x32::ui {
 
 namespace {
 
-const QString kId = QStringLiteral("id");
-const QString kName = QStringLiteral("name");
-const QString kHost = QStringLiteral("host");
-const QString kPort = QStringLiteral("port");
-const QString kLinked = QStringLiteral("linked");
-const QString kAutoConnect = QStringLiteral("autoConnect");
+const QString idKey = QStringLiteral("id");
+const QString nameKey = QStringLiteral("name");
+const QString hostKey = QStringLiteral("host");
+const QString portKey = QStringLiteral("port");
+const QString linkedKey = QStringLiteral("linked");
+const QString autoConnectKey = QStringLiteral("autoConnect");
 
 // Only the standard 36-character form counts as an id; QUuid alone would also take braces.
 std::optional<QUuid> uuidFromText(const QString& text) {
@@ -109,12 +109,12 @@ QByteArray AppModel::encode(const std::vector<Saved>& records) {
     QJsonArray list;
     for (const Saved& record : records)
         list.append(QJsonObject{
-            {kId, record.id.toString(QUuid::WithoutBraces).toUpper()},
-            {kName, record.name},
-            {kHost, record.host},
-            {kPort, int(record.port)},
-            {kLinked, record.linked},
-            {kAutoConnect, record.autoConnect},
+            {idKey, record.id.toString(QUuid::WithoutBraces).toUpper()},
+            {nameKey, record.name},
+            {hostKey, record.host},
+            {portKey, int(record.port)},
+            {linkedKey, record.linked},
+            {autoConnectKey, record.autoConnect},
         });
     return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
@@ -127,14 +127,14 @@ std::optional<std::vector<AppModel::Saved>> AppModel::decode(const QByteArray& b
     for (const QJsonValue& element : document.array()) {
         if (!element.isObject()) return std::nullopt;
         const QJsonObject object = element.toObject();
-        const QJsonValue id = object.value(kId);
-        const QJsonValue name = object.value(kName);
-        const QJsonValue host = object.value(kHost);
-        const QJsonValue linked = object.value(kLinked);
-        const QJsonValue autoConnect = object.value(kAutoConnect);
+        const QJsonValue id = object.value(idKey);
+        const QJsonValue name = object.value(nameKey);
+        const QJsonValue host = object.value(hostKey);
+        const QJsonValue linked = object.value(linkedKey);
+        const QJsonValue autoConnect = object.value(autoConnectKey);
         const std::optional<QUuid> uuid =
             id.isString() ? uuidFromText(id.toString()) : std::nullopt;
-        const std::optional<quint16> port = portFromJson(object.value(kPort));
+        const std::optional<quint16> port = portFromJson(object.value(portKey));
         if (!uuid || !name.isString() || !host.isString() || !port || !linked.isBool() ||
             !autoConnect.isBool())
             return std::nullopt;

@@ -30,9 +30,9 @@ using x32::ui::AppModel;
 
 namespace {
 
-const QString kId1 = u"1B4E28BA-2FA1-11D2-883F-0016D3CCA427"_s;
-const QString kId2 = u"9F2C7E10-5B3A-4C8D-A1E2-3F4B5C6D7E8F"_s;
-const QString kId3 = u"00000000-0000-0000-0000-000000000000"_s;
+const QString id1 = u"1B4E28BA-2FA1-11D2-883F-0016D3CCA427"_s;
+const QString id2 = u"9F2C7E10-5B3A-4C8D-A1E2-3F4B5C6D7E8F"_s;
+const QString id3 = u"00000000-0000-0000-0000-000000000000"_s;
 
 QByteArray record(const QString& id, const QString& name, const QString& host, int port,
                   bool linked, bool autoConnect) {
@@ -132,7 +132,7 @@ TEST_F(AppModelTest, WithoutAStoredListEverythingStartsEmptyAndNothingIsWritten)
 // Any fault in any record drops the whole list; the bad value stays stored until a save replaces
 // it with the list as it is then.
 TEST_F(AppModelTest, ABadStoredValueDropsTheWholeListUntilTheNextSave) {
-    const QByteArray good = record(kId1, u"FOH"_s, u"127.0.0.1"_s, 10023, false, false);
+    const QByteArray good = record(id1, u"FOH"_s, u"127.0.0.1"_s, 10023, false, false);
     const struct {
         const char* name;
         QVariant value;
@@ -142,20 +142,19 @@ TEST_F(AppModelTest, ABadStoredValueDropsTheWholeListUntilTheNextSave) {
         {"a record that is no object", list({good, "42"})},
         {"no autoConnect",
          list({good, u"{\"id\":\"%1\",\"name\":\"B\",\"host\":\"h\",\"port\":1,\"linked\":true}"_s
-                         .arg(kId2)
+                         .arg(id2)
                          .toUtf8()})},
-        {"port 70000", list({good, record(kId2, u"B"_s, u"h"_s, 70000, false, false)})},
-        {"port -1", list({good, record(kId2, u"B"_s, u"h"_s, -1, false, false)})},
-        {"port 1.5", list({good, QByteArray(record(kId2, u"B"_s, u"h"_s, 1, false, false))
+        {"port 70000", list({good, record(id2, u"B"_s, u"h"_s, 70000, false, false)})},
+        {"port -1", list({good, record(id2, u"B"_s, u"h"_s, -1, false, false)})},
+        {"port 1.5", list({good, QByteArray(record(id2, u"B"_s, u"h"_s, 1, false, false))
                                      .replace("\"port\":1,", "\"port\":1.5,")})},
-        {"port as text", list({good, QByteArray(record(kId2, u"B"_s, u"h"_s, 1, false, false))
+        {"port as text", list({good, QByteArray(record(id2, u"B"_s, u"h"_s, 1, false, false))
                                          .replace("\"port\":1,", "\"port\":\"1\",")})},
         {"id not a UUID", list({good, record(u"not-a-uuid"_s, u"B"_s, u"h"_s, 1, false, false)})},
-        {"id in braces",
-         list({good, record(u"{%1}"_s.arg(kId2), u"B"_s, u"h"_s, 1, false, false)})},
-        {"linked as text", list({good, QByteArray(record(kId2, u"B"_s, u"h"_s, 1, true, false))
+        {"id in braces", list({good, record(u"{%1}"_s.arg(id2), u"B"_s, u"h"_s, 1, false, false)})},
+        {"linked as text", list({good, QByteArray(record(id2, u"B"_s, u"h"_s, 1, true, false))
                                            .replace("\"linked\":true", "\"linked\":\"true\"")})},
-        {"name null", list({good, QByteArray(record(kId2, u"B"_s, u"h"_s, 1, true, false))
+        {"name null", list({good, QByteArray(record(id2, u"B"_s, u"h"_s, 1, true, false))
                                       .replace("\"name\":\"B\"", "\"name\":null")})},
         {"text instead of bytes", QString::fromUtf8(list({good}))},
     };
@@ -181,23 +180,23 @@ TEST_F(AppModelTest, ABadStoredValueDropsTheWholeListUntilTheNextSave) {
 // the auto-connect ones connect. Loading and wiring save nothing.
 TEST_F(AppModelTest, LoadsTheListSelectsTheFirstAndConnectsTheAutoConnectOnes) {
     const QByteArray bytes = list({
-        record(kId1, u"FOH"_s, u"127.0.0.1"_s, 10023, true, false),
+        record(id1, u"FOH"_s, u"127.0.0.1"_s, 10023, true, false),
         // Lower-case ids are read too; keys beyond the six are ignored.
-        QByteArray(record(kId2.toLower(), u"Monitors"_s, u"127.0.0.1"_s, 10024, false, true))
+        QByteArray(record(id2.toLower(), u"Monitors"_s, u"127.0.0.1"_s, 10024, false, true))
             .replace("{", "{\"colour\":3,"),
-        record(kId3, u"Spare \\\"B\\\""_s, u"stage.local"_s, 0, true, false),
+        record(id3, u"Spare \\\"B\\\""_s, u"stage.local"_s, 0, true, false),
     });
     store(bytes);
     AppModel model(true);
     const QList<X32Console*> consoles = model.consoles();
     ASSERT_EQ(consoles.size(), 3);
-    EXPECT_EQ(consoles[0]->id(), QUuid::fromString(kId1));
+    EXPECT_EQ(consoles[0]->id(), QUuid::fromString(id1));
     EXPECT_EQ(consoles[0]->displayName(), u"FOH"_s);
     EXPECT_EQ(consoles[0]->host(), u"127.0.0.1"_s);
     EXPECT_EQ(consoles[0]->port(), 10023);
     EXPECT_TRUE(consoles[0]->isLinked());
     EXPECT_FALSE(consoles[0]->autoConnect());
-    EXPECT_EQ(consoles[1]->id(), QUuid::fromString(kId2));
+    EXPECT_EQ(consoles[1]->id(), QUuid::fromString(id2));
     EXPECT_EQ(consoles[1]->port(), 10024);
     EXPECT_TRUE(consoles[1]->autoConnect());
     EXPECT_EQ(consoles[2]->id(), QUuid());
@@ -205,11 +204,11 @@ TEST_F(AppModelTest, LoadsTheListSelectsTheFirstAndConnectsTheAutoConnectOnes) {
     EXPECT_EQ(consoles[2]->port(), 0);
     EXPECT_EQ(model.linkedCount(), 2);
 
-    EXPECT_EQ(model.selection(), QUuid::fromString(kId1));
+    EXPECT_EQ(model.selection(), QUuid::fromString(id1));
     EXPECT_EQ(consoles[0]->state().kind(), ConnectionState::Kind::disconnected);
     EXPECT_EQ(consoles[1]->state().kind(), ConnectionState::Kind::connecting);
     EXPECT_EQ(consoles[2]->state().kind(), ConnectionState::Kind::disconnected);
-    EXPECT_EQ(model.console(QUuid::fromString(kId2)), consoles[1]);
+    EXPECT_EQ(model.console(QUuid::fromString(id2)), consoles[1]);
     EXPECT_EQ(model.console(QUuid::createUuid()), nullptr);
     EXPECT_EQ(model.console(std::nullopt), nullptr);
 
@@ -254,7 +253,7 @@ TEST_F(AppModelTest, AddingSavesTheListAtOnce) {
 }
 
 TEST_F(AppModelTest, WithoutPersistenceNothingIsReadOrWritten) {
-    const QByteArray bytes = list({record(kId1, u"FOH"_s, u"127.0.0.1"_s, 10023, false, false)});
+    const QByteArray bytes = list({record(id1, u"FOH"_s, u"127.0.0.1"_s, 10023, false, false)});
     store(bytes);
     AppModel model(false);
     EXPECT_FALSE(model.persist());
@@ -269,8 +268,8 @@ TEST_F(AppModelTest, WithoutPersistenceNothingIsReadOrWritten) {
 // Each console debounces its own edits: a burst saves once, 300 ms after its last edit, also when
 // the edits leave the values as they were.
 TEST_F(AppModelTest, EditsAreSavedOnce300MsAfterTheLastOfABurst) {
-    store(list({record(kId1, u"A"_s, u"127.0.0.1"_s, 10023, false, false),
-                record(kId2, u"B"_s, u"127.0.0.1"_s, 10024, false, false)}));
+    store(list({record(id1, u"A"_s, u"127.0.0.1"_s, 10023, false, false),
+                record(id2, u"B"_s, u"127.0.0.1"_s, 10024, false, false)}));
     AppModel model(true);
     X32Console& a = *model.consoles()[0];
     X32Console& b = *model.consoles()[1];
@@ -294,7 +293,7 @@ TEST_F(AppModelTest, EditsAreSavedOnce300MsAfterTheLastOfABurst) {
     ASSERT_TRUE(waitUntil([&] { return saves.size() == 2; }));
     ASSERT_TRUE(waitUntil([&] { return saves.size() == 3; }));
     EXPECT_EQ(json(stored().toByteArray()).array().at(1).toObject(),
-              json(record(kId2, u"B"_s, u"127.0.0.1"_s, 10024, true, false)).object());
+              json(record(id2, u"B"_s, u"127.0.0.1"_s, 10024, true, false)).object());
     spin(AppModel::saveDelayMs + 100);
     EXPECT_EQ(saves.size(), 3);
 
