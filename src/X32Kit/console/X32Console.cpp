@@ -394,7 +394,9 @@ void X32Console::handle(const OSCMessage& msg) {
 
     if (address == xinfoAddress || address == infoAddress) {
         if (msg.arguments.size() < 4) return;
-        auto text = [&](int i) { return msg.arguments[i].stringValue().value_or(QString()); };
+        auto text = [&](std::size_t i) {
+            return msg.arguments[i].stringValue().value_or(QString());
+        };
         auto assign = [this](QString& field, const QString& value, void (X32Console::*sig)()) {
             if (field != value) {
                 field = value;
@@ -457,7 +459,8 @@ void X32Console::apply(const Route& route, const OSCArgument& arg) {
         }
         return;
     case K::send:
-        if (const auto v = number(arg.floatValue()); v && strip->sends()[route.number - 1] != *v)
+        if (const auto v = number(arg.floatValue());
+            v && strip->sends()[std::size_t(route.number - 1)] != *v)
             strip->setSend(route.number, *v);
         return;
     case K::muteGroup:
@@ -679,7 +682,7 @@ void X32Console::sendPaced(std::vector<OSCMessage> msgs, int batch, double inter
             std::vector<OSCMessage> chunk(msgs.begin() + qsizetype(start),
                                           msgs.begin() + qsizetype(end));
             io.queue().asyncAfter(delay, [weak, chunk = std::move(chunk), gen] {
-                if (auto io = weak.lock()) io->sendAll(chunk, gen);
+                if (auto live = weak.lock()) live->sendAll(chunk, gen);
             });
             delay += interval;
         }
@@ -693,7 +696,7 @@ void X32Console::pace(std::vector<OSCMessage> queries) {
 
 void X32Console::sendQueries(const QStringList& addresses) {
     std::vector<OSCMessage> queries;
-    queries.reserve(addresses.size());
+    queries.reserve(size_t(addresses.size()));
     for (const QString& address : addresses)
         queries.push_back(query(address));
     pace(std::move(queries));
@@ -1021,7 +1024,7 @@ std::unique_ptr<X32Console> X32Console::demo() {
                                      0.25f, 0.22f, 0.3f,  0.31f, 0.7f,  0.4f,  0.03f, 0.0f};
     const double now = meterNow();
     for (int i = 0; i < 16; ++i) {
-        StripState* ch = c->m_channels[i];
+        StripState* ch = c->m_channels[size_t(i)];
         ch->setName(QString::fromUtf8(names[i]));
         ch->setColor(colors[i]);
         ch->setFader(faders[i]);

@@ -151,7 +151,7 @@ void X32Discovery::scanIO(const QPointer<X32Discovery>& self, const std::weak_pt
     }
     queue.asyncAfter(duration, [socket, io, self, firstError] {
         socket->close();
-        if (std::shared_ptr<IO> state = io.lock()) state->socket.reset();
+        if (std::shared_ptr<IO> live = io.lock()) live->socket.reset();
         onMain(self, [self, error = *firstError] { self->finishScan(error); });
     });
 }

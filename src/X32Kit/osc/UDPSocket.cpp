@@ -25,8 +25,8 @@ QString SocketError::description() const {
 }
 
 struct UDPSocket::State {
-    explicit State(int fd)
-        : fd(fd) {}
+    explicit State(int socketFd)
+        : fd(socketFd) {}
     const int fd;
     bool closed = false;
     ReceiveHandler onReceive;
