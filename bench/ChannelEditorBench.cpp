@@ -71,7 +71,7 @@ BENCHMARK(BM_EQGraphRedraw)
     ->ArgName("preview_and_spectrum")
     ->Arg(1)
     ->Arg(0)
-    ->Unit(benchmark::millisecond);
+    ->Unit(benchmark::kMillisecond);
 
 void sendMouse(QWidget* widget, QEvent::Type type, QPointF pos) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -154,7 +154,7 @@ void BM_EQGraphDragEvent(benchmark::State& state) {
     sendMouse(graph, QEvent::MouseButtonRelease, point);
     console.disconnect();
 }
-BENCHMARK(BM_EQGraphDragEvent)->Unit(benchmark::millisecond)->MinTime(2.0);
+BENCHMARK(BM_EQGraphDragEvent)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

@@ -113,7 +113,7 @@ BENCHMARK(BM_ConsoleViewMeters)
     ->Arg(0)
     ->Arg(1)
     ->Iterations(100)
-    ->Unit(benchmark::millisecond)
+    ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 
 // Selecting another console in the sidebar builds a fresh screen: construction, the first
@@ -147,7 +147,7 @@ void BM_BuildConsoleView(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildConsoleView)
     ->Iterations(30)
-    ->Unit(benchmark::millisecond)
+    ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 

@@ -32,7 +32,7 @@ void BM_SuggestMeasured(benchmark::State& state) {
     // The low-cut line and one line per move: 5 when the whole budget was used.
     state.counters["notes"] = static_cast<double>(notes);
 }
-BENCHMARK(BM_SuggestMeasured)->Unit(benchmark::microsecond);
+BENCHMARK(BM_SuggestMeasured)->Unit(benchmark::kMicrosecond);
 
 void BM_StartingPoint(benchmark::State& state) {
     for (auto _ : state) {
@@ -40,7 +40,7 @@ void BM_StartingPoint(benchmark::State& state) {
         benchmark::DoNotOptimize(suggestion);
     }
 }
-BENCHMARK(BM_StartingPoint)->Unit(benchmark::microsecond);
+BENCHMARK(BM_StartingPoint)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -96,7 +96,7 @@ BENCHMARK(BM_MeterViews80At20fps)
     ->Arg(1)
     ->Arg(0)
     ->Iterations(100)
-    ->Unit(benchmark::millisecond)
+    ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 
 } // namespace

@@ -86,7 +86,7 @@ const std::vector<Case>& cases() {
 
 void countMessages(benchmark::State& state, const Case& c) {
     state.counters["msgs/s"] = benchmark::Counter(
-        double(state.iterations()) * double(c.messages.size()), benchmark::Counter::isRate);
+        double(state.iterations()) * double(c.messages.size()), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * c.datagram.size());
 }
 

@@ -1,8 +1,10 @@
 // Inbound cost on the main thread (routed replies through handle(), meter frames), the time
 // from connect() to the end of the first synchronisation against the simulator on loopback, with
 // its ratio to the pacing floor (60 chunks of 8 queries 12 ms apart, then the 0.5 s check), and
-// the queries a restart with everything loaded costs.
+// the queries a restart with everything loaded costs, and the time a mirror takes to equal the
+// console when most datagrams are lost.
 #include "X32Kit/console/X32Console.h"
+#include "support/MirrorCheck.h"
 #include "x32sim/X32Sim.h"
 
 #include <QCoreApplication>
@@ -120,7 +122,7 @@ void BM_ConnectToSynced(benchmark::State& state) {
         console.disconnect();
     }
 }
-BENCHMARK(BM_ConnectToSynced)->UseManualTime()->Iterations(5)->Unit(benchmark::millisecond);
+BENCHMARK(BM_ConnectToSynced)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // A console restarting while everything is loaded (every strip's processing, every bus's sends)
 // and every headamp index moves, the case that once flooded a console. Counters: queries per
@@ -219,7 +221,76 @@ BENCHMARK(BM_RestartWithEverythingLoaded)
     ->Arg(30)
     ->UseManualTime()
     ->Iterations(2)
-    ->Unit(benchmark::millisecond);
+    ->Unit(benchmark::kMillisecond);
+
+// A connection under heavy loss (the argument, in per cent, each way, by the simulator's fixed
+// pattern) at the console's own timings: every value of the mirror differs from a fresh one's, and
+// writes (one of them refused) are made while the first synchronisation runs. Measured: the time
+// from connect() until every mirrored and written value equals the console's, the queries and all
+// datagrams the program sent meanwhile, and the addresses the synchronisation gave up; after
+// 300 s without convergence, the values still wrong.
+void BM_ConvergeUnderLoss(benchmark::State& state) {
+    const double loss = double(state.range(0)) / 100.0;
+    for (auto _ : state) {
+        SimOptions options;
+        options.port = 0;
+        options.faults.dropShare = loss;
+        options.faults.disagree.insert(test::refusedFader());
+        X32Sim sim(options);
+        if (!sim.start()) {
+            state.SkipWithError("simulator did not start");
+            return;
+        }
+        X32Console console(QUuid::createUuid(), QStringLiteral("Bench"),
+                           QStringLiteral("127.0.0.1"), sim.port(), false, false);
+        int gaveUp = 0;
+        console.setTrafficLog([&](const QString& line) {
+            if (line.startsWith(QStringLiteral("sync: no reply for ")))
+                gaveUp += line.section(u' ', 4, 4).toInt();
+        });
+        if (!test::changeEveryMirroredValue(console, sim)) {
+            state.SkipWithError("simulator refused a value");
+            return;
+        }
+        sim.clearReceived();
+        QElapsedTimer t;
+        t.start();
+        console.connect();
+        if (!spinUntil([&] { return console.state().isOnline(); }, 10000)) {
+            state.SkipWithError("no connection");
+            return;
+        }
+        test::writeWhileSynchronising(console);
+        QElapsedTimer lastCompare;
+        lastCompare.start();
+        const bool converged = spinUntil(
+            [&] {
+                if (lastCompare.elapsed() < 100) return false;
+                lastCompare.restart();
+                return test::mirrorDifferences(console, sim).isEmpty();
+            },
+            300000);
+        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        // Without convergence: how many values were still wrong at the end of the wait.
+        state.counters["still_wrong"] =
+            converged ? 0.0 : double(test::mirrorDifferences(console, sim).size());
+        int queries = 0;
+        const auto received = sim.receivedMessages();
+        for (const auto& r : received)
+            queries += r.message.arguments.empty();
+        state.counters["seconds"] = seconds;
+        state.counters["queries"] = queries;
+        state.counters["datagrams"] = double(received.size());
+        state.counters["given_up"] = gaveUp;
+        console.disconnect();
+    }
+}
+BENCHMARK(BM_ConvergeUnderLoss)
+    ->Arg(60)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

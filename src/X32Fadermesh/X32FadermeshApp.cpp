@@ -10,11 +10,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSettings>
 #include <QThread>
 #include <QWidget>
 
@@ -29,6 +31,10 @@ void X32FadermeshApp::describeApplication() {
     QCoreApplication::setApplicationVersion(QString::fromUtf8(build::version));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("X32 Fadermesh"));
     QGuiApplication::setDesktopFileName(desktopFileName());
+}
+
+QString X32FadermeshApp::settingsFolder() {
+    return QFileInfo(QSettings().fileName()).absolutePath();
 }
 
 X32FadermeshApp::X32FadermeshApp(Updater& updater, QObject* parent)

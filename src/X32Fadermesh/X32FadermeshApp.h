@@ -35,6 +35,8 @@ public:
     // Names the application and its version for the desktop and for its settings; called before
     // the QApplication is made.
     static void describeApplication();
+    // The folder of the settings file (one instance runs per folder); needs describeApplication().
+    static QString settingsFolder();
     // The name of the installed desktop file, without ".desktop".
     static QString desktopFileName() {
         return QStringLiteral("io.github.x32fadermesh.x32fadermesh");

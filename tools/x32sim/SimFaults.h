@@ -10,7 +10,9 @@ namespace x32 {
 struct SimFaults {
     // Send nothing at all (replies, reports, meters); datagrams are still received and recorded.
     bool silent = false;
-    // Share 0…1 of datagrams lost, in each direction independently.
+    // Share 0…1 of datagrams lost, in each direction independently. The loss is a fixed pattern
+    // of the seed (the n-th datagram of each address in each direction is always lost or always
+    // kept), so a run can be repeated exactly.
     double dropShare = 0.0;
     // Seconds every outgoing datagram is held back.
     double replyDelay = 0.0;

@@ -5,6 +5,7 @@
 #include "X32Kit/osc/SerialQueue.h"
 #include "X32Kit/osc/UDPSocket.h"
 #include "x32sim/SimConsole.h"
+#include "x32sim/SimLoss.h"
 #include "x32sim/SimMeters.h"
 #include "x32sim/SimSubscriptions.h"
 
@@ -39,6 +40,7 @@ X32Sim::X32Sim(SimOptions options)
     , m_console(std::make_unique<SimConsole>())
     , m_meters(std::make_unique<SimMeters>(m_options.seed))
     , m_subscriptions(std::make_unique<SimSubscriptions>())
+    , m_loss(std::make_unique<SimLoss>(m_options.seed))
     , m_faults(m_options.faults)
     , m_random(m_options.seed)
     , m_queue(std::make_unique<SerialQueue>(QStringLiteral("x32sim"))) {
@@ -143,12 +145,6 @@ void X32Sim::advanceClock(double seconds) {
     m_queue->sync([&] { m_clockOffset += std::max(seconds, 0.0); });
 }
 
-bool X32Sim::chance(double share) {
-    if (share <= 0) return false;
-    std::uniform_real_distribution<double> d(0.0, 1.0);
-    return d(m_random) < share;
-}
-
 // --- Receiving
 
 void X32Sim::onDatagram(const QByteArray& datagram, const sockaddr_in& fromAddress,
@@ -156,6 +152,7 @@ void X32Sim::onDatagram(const QByteArray& datagram, const sockaddr_in& fromAddre
     Q_ASSERT(m_queue->isCurrent());
     const SimEndpoint from = SimEndpoint::fromSockaddr(fromAddress);
     double t = clockIO();
+    double wallArrival = 0;
     // The moment the datagram reached the socket, not the moment this queue got to it: a busy
     // queue would otherwise bunch up the times of datagrams that arrived well apart.
     if (arrived) {
@@ -173,12 +170,17 @@ void X32Sim::onDatagram(const QByteArray& datagram, const sockaddr_in& fromAddre
         }
         const double age = wallNow - *arrived;
         if (age >= 0 && age < 10) t -= age;
+        wallArrival = *arrived;
+    } else {
+        timespec wall{};
+        clock_gettime(CLOCK_REALTIME, &wall);
+        wallArrival = double(wall.tv_sec) + double(wall.tv_nsec) / 1e9;
     }
-    const bool dropped = chance(m_faults.dropShare);
+    const bool dropped = m_loss->lose(SimLoss::Direction::in, datagram, m_faults.dropShare);
     const std::vector<OSCMessage> messages = OSCMessage::decode(datagram);
     for (const OSCMessage& message : messages) {
         if (m_received.size() >= maxReceived) m_received.pop_front();
-        m_received.push_back(Received{t, from, message, dropped});
+        m_received.push_back(Received{t, wallArrival, from, message, dropped});
     }
     if (dropped) return;
     for (const OSCMessage& message : messages)
@@ -270,7 +272,8 @@ void X32Sim::report(const std::vector<OSCMessage>& changes, std::optional<SimEnd
 
 void X32Sim::send(const SimEndpoint& to, QByteArray datagram) {
     Q_ASSERT(m_queue->isCurrent());
-    if (m_faults.silent || chance(m_faults.dropShare)) return;
+    if (m_faults.silent || m_loss->lose(SimLoss::Direction::out, datagram, m_faults.dropShare))
+        return;
     if (m_faults.garbage) datagram = garbageDatagram();
     if (m_faults.replyDelay > 0) {
         m_queue->asyncAfter(m_faults.replyDelay, [this, to, datagram] { sendNow(to, datagram); });
@@ -361,7 +364,10 @@ OSCMessage X32Sim::makeRandomChange() {
 // --- Faults and records
 
 void X32Sim::setFaults(const SimFaults& faults) {
-    m_queue->sync([&] { m_faults = faults; });
+    m_queue->sync([&] {
+        if (faults.dropShare != m_faults.dropShare) m_loss->restart();
+        m_faults = faults;
+    });
 }
 
 SimFaults X32Sim::faults() const {

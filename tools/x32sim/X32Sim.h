@@ -19,6 +19,7 @@ namespace x32 {
 class QueueTimer;
 class SerialQueue;
 class SimConsole;
+class SimLoss;
 class SimMeters;
 class SimSubscriptions;
 class UDPSocket;
@@ -34,6 +35,8 @@ public:
     // One message as it arrived, with the time it arrived on the simulator's clock (seconds).
     struct Received {
         double time = 0; // when the datagram reached the simulator's socket
+        // The same moment by the wall clock (seconds since 1970), comparable across processes.
+        double wallTime = 0;
         SimEndpoint from;
         OSCMessage message;
         bool dropped = false; // lost on purpose by the drop fault
@@ -101,7 +104,6 @@ private:
     bool openAlternateSocket();
     double clockIO() const;
     QString localAddressFor(const SimEndpoint& client) const;
-    bool chance(double share);
 
     const SimOptions m_options;
 
@@ -112,6 +114,7 @@ private:
     std::unique_ptr<SimConsole> m_console;
     std::unique_ptr<SimMeters> m_meters;
     std::unique_ptr<SimSubscriptions> m_subscriptions;
+    std::unique_ptr<SimLoss> m_loss;
     std::unique_ptr<UDPSocket> m_socket;
     std::unique_ptr<UDPSocket> m_alternateSocket; // the "other source port"
     std::unique_ptr<QueueTimer> m_meterTimer;

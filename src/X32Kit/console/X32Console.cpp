@@ -124,7 +124,7 @@ X32Console::X32Console(QUuid id, QString displayName, QString host, quint16 port
     // What the I/O side reports; each runs on the main thread for the current connection only.
     ConsoleIO::Events events;
     events.failed = [this](const QString& text) { setState(ConnectionState::failed(text)); };
-    events.received = [this](bool cameOnline, const OSCMessageList& messages) {
+    events.received = [this](bool cameOnline, const std::vector<OSCMessage>& messages) {
         if (cameOnline) firstReply();
         for (const OSCMessage& msg : messages)
             handle(msg);
@@ -719,14 +719,25 @@ void X32Console::startPolling() {
 void X32Console::pollTick() {
     if (!isConnected()) return;
     checkConfirms();
-    if (m_isSyncing) return;
+    // The poll goes on while a synchronisation is outstanding (a console that keeps reporting
+    // headamp changes would otherwise stop it for good); it only stands back while the
+    // synchronisation's own queries fill the pacer.
+    if (m_sync->pacerFull()) return;
     if (m_pollIndex >= m_pollList.size()) {
         m_pollList = syncAddresses();
         m_pollIndex = 0;
     }
     std::vector<OSCMessage> queries;
-    for (int i = 0; i < ConsoleIO::chunkSize && m_pollIndex < m_pollList.size(); ++i)
-        queries.push_back(query(m_pollList[m_pollIndex++]));
+    for (int i = 0; i < ConsoleIO::chunkSize && m_pollIndex < m_pollList.size(); ++i) {
+        const QString& address = m_pollList[m_pollIndex++];
+        // Asked anyway by the synchronisation, the lost addresses below or a confirmation.
+        if (m_sync->isAwaiting(address) || m_sync->isLost(address) || m_writes->hasConfirm(address))
+            continue;
+        queries.push_back(query(address));
+    }
+    // What was given up is asked at the poll's own pace, beside it, until the console answers.
+    for (const QString& address : m_sync->takeLost(ConsoleIO::chunkSize))
+        queries.push_back(query(address));
     if (!queries.empty()) pace(std::move(queries));
 }
 

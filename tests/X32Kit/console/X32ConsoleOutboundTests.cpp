@@ -218,16 +218,27 @@ TEST(X32ConsoleOutbound, UnansweredQueriesAreAskedSixTimesThenGivenUp) {
     f.setSilent(true);
     f.sim.clearReceived();
     f.log.clear();
+    const QString name42 = QStringLiteral("/-show/showfile/scene/042/name");
+    const QString current = QStringLiteral("/-show/prepos/current");
+    // Counted when the synchronisation gives up: the poll asks on after that.
+    int name42Queries = -1, currentQueries = -1;
+    QObject::connect(f.console.get(), &X32Console::isSyncingChanged, [&] {
+        if (f.console->isSyncing()) return;
+        name42Queries = f.queries(name42);
+        currentQueries = f.queries(current);
+    });
     f.console->loadSceneNames();
     EXPECT_TRUE(f.console->isSyncing());
     ASSERT_TRUE(waitUntil([&] { return !f.console->isSyncing(); }, 4000));
-    EXPECT_EQ(f.queries(QStringLiteral("/-show/showfile/scene/042/name")), 6);
-    EXPECT_EQ(f.queries(QStringLiteral("/-show/prepos/current")), 6);
+    EXPECT_EQ(name42Queries, 6);
+    EXPECT_EQ(currentQueries, 6);
     const QStringList gaveUp = f.log.filter(QStringLiteral("sync: "));
     ASSERT_EQ(gaveUp.size(), 1);
     EXPECT_EQ(gaveUp.front(),
               QStringLiteral("sync: no reply for 101 address(es), e.g. /-show/prepos/current, "
                              "/-show/showfile/scene/000/name, /-show/showfile/scene/001/name"));
+    // Given up, they are still asked, a poll's worth at a time, until the console answers.
+    EXPECT_TRUE(waitUntil([&] { return f.queries(name42) >= 8 && f.queries(current) >= 8; }, 3000));
 }
 
 TEST(X32ConsoleOutbound, LoadedSendsAndProcessingJoinTheFullList) {
@@ -276,7 +287,8 @@ TEST(X32ConsoleOutbound, PollingWalksTheListEightAtATimeAfterTheSync) {
     f.console->connect();
     ASSERT_TRUE(waitUntil([&] { return f.console->isSyncing(); }, 3000));
     ASSERT_TRUE(waitUntil([&] { return !f.console->isSyncing(); }, 5000));
-    // The poll timer has been due for a second, but it waited for the synchronisation.
+    // The poll timer has been due for a second, but it stood back while the synchronisation's
+    // queries filled the pacer.
     EXPECT_EQ(f.queries(QStringLiteral("/dca/8/config/name")), 1);
     spin(200);
     QStringList queried;
@@ -284,7 +296,7 @@ TEST(X32ConsoleOutbound, PollingWalksTheListEightAtATimeAfterTheSync) {
         if (r.message.arguments.empty() && r.message.address != u"/xinfo" &&
             r.message.address != u"/info")
             queried << r.message.address;
-    // The poll starts over at the top of the list once the synchronisation has asked it all.
+    // The poll starts at the top of the list once the synchronisation has asked it all.
     const auto pollStart = queried.indexOf(QStringLiteral("/ch/01/config/name"), 1);
     ASSERT_GT(pollStart, 0);
     const QStringList polled = queried.mid(pollStart);

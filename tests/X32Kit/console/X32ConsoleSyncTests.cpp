@@ -1,19 +1,24 @@
 // Synchronisation against the console simulator when many synchronisations overlap: a console
-// that restarts while everything is loaded and every headamp index changes, and the same with a
-// lossy network. Whatever overlaps, queries leave through one pacer, each address is asked about
-// once when nothing is lost, and the mirror ends equal to the console.
+// that restarts while everything is loaded and every headamp index changes, the same with a lossy
+// network, a network that loses most datagrams, and a console that reports headamp changes without
+// pause. Whatever overlaps, queries leave through one pacer, each address is asked about once when
+// nothing is lost, the synchronisation ends and the poll keeps running, and the mirror ends equal
+// to the console.
 #include "ConsoleRig.h"
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/model/X32Types.h"
+#include "support/MirrorCheck.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QHash>
 
 #include <algorithm>
 #include <cmath>
 
 using namespace x32;
+using x32::test::spin;
 using x32::test::waitUntil;
 using Fixture = x32::test::ConsoleRig;
 
@@ -157,6 +162,9 @@ TEST(X32ConsoleSync, RestartWithEverythingLoadedAsksEachAddressAboutOnce) {
 TEST(X32ConsoleSync, LossyNetworkCostsOnlyTheRetriesTheLossNeeds) {
     X32Console::Timing timing = Fixture::fastTiming();
     timing.retrySlack = 0.15;
+    // The background poll, which goes on while the synchronisation waits for replies, stays out
+    // of it: only the synchronisation's own queries are counted.
+    timing.pollFirst = 600;
     Fixture f(timing);
     f.connectAndSync();
     for (int b = 1; b <= 4; ++b)
@@ -193,5 +201,86 @@ TEST(X32ConsoleSync, LossyNetworkCostsOnlyTheRetriesTheLossNeeds) {
         const QString examples = line.section(QStringLiteral("e.g. "), 1);
         for (const QString& address : examples.split(QStringLiteral(", ")))
             EXPECT_EQ(t.perAddress.value(address), 6) << address.toStdString();
+    }
+}
+
+// Six datagrams in ten lost each way, from the first: an address is answered at one ask in six on
+// average, and a few need dozens. At the console's own timings every mirrored value (all of them
+// different from a fresh mirror's) and every written one, a refused write among them, equals the
+// console within a minute. The loss is the simulator's fixed pattern, so every run loses the same
+// datagrams.
+TEST(X32ConsoleSync, UnderHeavyLossMirrorAndWritesEqualTheConsoleWithinAMinute) {
+    SimFaults lossy;
+    lossy.dropShare = 0.6;
+    const QString refused = x32::test::refusedFader();
+    lossy.disagree.insert(refused);
+    Fixture f(X32Console::Timing{}, lossy);
+    ASSERT_TRUE(x32::test::changeEveryMirroredValue(*f.console, f.sim));
+    f.sim.clearReceived();
+
+    QElapsedTimer sinceConnect;
+    sinceConnect.start();
+    f.console->connect();
+    ASSERT_TRUE(f.waitFor(ConnectionState::Kind::connected, 10000));
+    x32::test::writeWhileSynchronising(*f.console);
+
+    QStringList differ;
+    const bool converged = waitUntil(
+        [&] {
+            differ = x32::test::mirrorDifferences(*f.console, f.sim);
+            return differ.isEmpty();
+        },
+        int(60000 - sinceConnect.elapsed()));
+    EXPECT_TRUE(converged) << differ.size() << " values differ after "
+                           << sinceConnect.elapsed() / 1000 << " s, e.g. "
+                           << differ.mid(0, 5).join(u' ').toStdString();
+    EXPECT_NE(f.sim.value(refused)->floatValue(), 0.8f);
+    EXPECT_FALSE(f.log.filter(QStringLiteral("sync: no reply for ")).isEmpty())
+        << "the loss was meant to exhaust the synchronisation's asks";
+}
+
+// A console that reports headamp index changes without pause, fast without loss or slowly with
+// loss: every report starts the synchronisation of a headamp's gain and phantom. The background
+// poll keeps walking the mirror meanwhile, and the synchronisation ends within a few seconds of
+// the last report.
+TEST(X32ConsoleSync, SteadyHeadampReportsLeaveThePollRunningAndEndSoonAfter) {
+    struct Row {
+        const char* name;
+        int everyMs;
+        double loss;
+    };
+    for (const Row& row :
+         {Row{"200 per second, nothing lost", 5, 0.0}, Row{"5 per second, 30 % lost", 200, 0.3}}) {
+        SCOPED_TRACE(row.name);
+        Fixture f;
+        f.connectAndSync();
+        SimFaults faults;
+        faults.dropShare = row.loss;
+        f.sim.setFaults(faults);
+        f.sim.clearReceived();
+
+        QElapsedTimer stream;
+        stream.start();
+        int step = 0;
+        while (stream.elapsed() < 3000) {
+            const int channel = step % 32;
+            // Never the index the channel has: 32 steps later it moves by 96.
+            ASSERT_TRUE(f.sim.setValue(headampIndexAddress(channel + 1),
+                                       OSCArgument(std::int32_t((step * 7) % 128))));
+            ++step;
+            spin(row.everyMs);
+        }
+        const double streamTime = double(stream.elapsed()) / 1000.0;
+        int walked = 0;
+        for (const auto& r : f.sim.receivedMessages())
+            walked += isPacedQuery(r.message) && !r.message.address.startsWith(u"/headamp/");
+        // Eight every 25 ms: 320 a second when nothing holds the poll back.
+        EXPECT_GT(walked, int(0.25 * 320 * streamTime)) << step << " reports";
+
+        QElapsedTimer after;
+        after.start();
+        EXPECT_TRUE(waitUntil([&] { return !f.console->isSyncing(); }, 5000))
+            << "still synchronising " << after.elapsed() << " ms after the last report";
+        f.sim.setFaults({});
     }
 }

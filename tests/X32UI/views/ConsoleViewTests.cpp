@@ -8,7 +8,10 @@
 #include "X32UI/controls/MeterView.h"
 #include "X32UI/controls/ScribbleStrip.h"
 #include "X32UI/controls/Theme.h"
+#include "X32UI/models/EQAssistant.h"
+#include "X32UI/views/ChannelEditorView.h"
 #include "X32UI/views/ChannelStripView.h"
+#include "X32UI/views/EQAssistantPanel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -191,6 +194,35 @@ TEST(ConsoleView, SpyFollowsTheRealScrollPosition) {
     EXPECT_EQ(state.section(), MixerLayer::inputs2);
     screen.scrollSectionTo(MixerLayer::auxFx, narrow);
     EXPECT_EQ(state.section(), MixerLayer::auxFx);
+}
+
+// Strips scrolled out of the viewport keep their meters from asking for a repaint on every
+// meter frame; scrolled back, a meter that moved meanwhile shows its latest level.
+TEST(ConsoleView, MetersOutOfTheViewportRestAndCatchUpWhenScrolledBack) {
+    Screen screen(false);
+    X32Console& console = *screen.rig.console;
+    MeterView* first = screen.strip(*console.channels().front())->meterView();
+    MeterView* last = screen.strip(*console.buses().back())->meterView();
+    ASSERT_TRUE(waitUntil([&] { return first->isInView(); }));
+    EXPECT_FALSE(last->isInView());
+    EXPECT_TRUE(screen.view->masterStripView()->meterView()->isInView());
+
+    PaintLog log;
+    console.buses().back()->meter().update(0.5f, std::nullopt, 10);
+    spin(50);
+    EXPECT_EQ(log.paints[last], 0);
+    screen.bar().setValue(screen.bar().maximum());
+    EXPECT_TRUE(last->isInView());
+    EXPECT_FALSE(first->isInView());
+    ASSERT_TRUE(waitUntil([&] { return log.paints[last] > 0; }));
+
+    // Partly in view counts as in view.
+    const QWidget* strip = screen.strip(*console.channels().front());
+    screen.bar().setValue(strip->mapTo(screen.view->scroller()->widget(), QPoint(0, 0)).x() +
+                          strip->width() - 1);
+    EXPECT_TRUE(first->isInView());
+    screen.bar().setValue(screen.bar().value() + 1);
+    EXPECT_FALSE(first->isInView());
 }
 
 TEST(ConsoleView, JumpAnimatesToTheSectionWithTheSpyPaused) {
@@ -445,4 +477,42 @@ TEST(ConsoleView, AFaderChangeRepaintsThatFaderAndItsLevelTextOnly) {
             << widget->metaObject()->className();
     }
     rig.console->setOn(ch5, !ch5.on());
+}
+
+// Two screens of one console, as in the main window and the console's own window: one store of
+// assistants, so an editor opened on a strip in either shows the same assistant, and a listening
+// started in one takes the analyser from a listening in the other, whose panel says so.
+TEST(ConsoleView, ScreensOfOneConsoleShareTheirAssistants) {
+    Screen screen;
+    screen.rig.ch(1).setName(QStringLiteral("Kick"));
+    screen.rig.ch(5).setName(QStringLiteral("Snare"));
+    ConsoleView second(*screen.rig.console, false, nullptr);
+    second.resize(windowSize);
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    EXPECT_EQ(&second.assistants(), &screen.view->assistants());
+    screen.view->state().setEditing(screen.rig.ch(5).id());
+    second.state().setEditing(screen.rig.ch(1).id());
+    ASSERT_TRUE(screen.view->editor() && second.editor());
+    EQAssistant* snare = screen.view->editor()->assistant();
+    EQAssistant* kick = second.editor()->assistant();
+    ASSERT_TRUE(snare && kick);
+    snare->listen();
+    ASSERT_EQ(snare->phase().kind(), EQAssistant::Phase::Kind::listening);
+    kick->listen();
+    EXPECT_EQ(kick->phase().kind(), EQAssistant::Phase::Kind::listening);
+    const QString note = EQAssistant::takenOverText(QStringLiteral("Ch 01 Kick"));
+    EXPECT_EQ(snare->phase(), EQAssistant::Phase::failed(note));
+    QApplication::processEvents();
+    bool shown = false;
+    for (const QLabel* label : screen.view->editor()->assistantPanel()->findChildren<QLabel*>())
+        shown = shown || (label->isVisibleTo(screen.view.get()) && label->text() == note);
+    EXPECT_TRUE(shown) << "the panel does not show the note";
+    x32::test::saveRendering(screen.view->editor()->assistantPanel()->grab().toImage(),
+                             QStringLiteral("eq-assistant-taken-over"));
+    kick->cancelListening();
+
+    ConsoleRig otherConsole;
+    ConsoleView other(*otherConsole.console, false, nullptr);
+    EXPECT_NE(&other.assistants(), &screen.view->assistants());
 }

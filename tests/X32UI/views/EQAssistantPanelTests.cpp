@@ -461,9 +461,9 @@ TEST_F(EQAssistantPanelTest, TheMixerScreenKeepsOneAssistantPerStrip) {
         EXPECT_NE(view.editor()->eqGraph(), nullptr);
     }
 
-    // Another screen of the same console has a store of its own.
+    // Another screen of the same console (its own window) shares the store: the same assistant.
     ConsoleView other(*r.console, false, nullptr);
     other.state().setEditing(r.ch(1).id());
-    EXPECT_NE(other.editor()->assistant(), kick);
-    EXPECT_EQ(other.editor()->assistant()->phase().kind(), Kind::idle);
+    EXPECT_EQ(other.editor()->assistant(), kick);
+    EXPECT_EQ(other.editor()->assistant()->phase().kind(), Kind::suggestion);
 }

@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -205,6 +206,18 @@ TEST_F(MainWindowViews, ContextMenuFollowsTheConsoleAndLinkSectionCountsLinkedCo
     EXPECT_EQ(row->dotColor(), ui::Theme::statusGrey());
     EXPECT_EQ(row->subtitleText(), u"no-such-console.invalid:10024 · Disconnected"_s);
 
+    // "Remove" is destructive and drawn in red; the other items are not.
+    menu->adjustSize();
+    const QImage menuImage = menu->grab().toImage();
+    const auto redIn = [&](const QString& title) {
+        return x32::test::pixelsNear(menuImage, menu->actionGeometry(actionOf(*menu, title)),
+                                     ui::Theme::red());
+    };
+    EXPECT_GT(redIn(u"Remove"_s), 15);
+    EXPECT_EQ(redIn(u"Edit…"_s), 0);
+    EXPECT_EQ(redIn(u"Link"_s), 0);
+    x32::test::saveRendering(menuImage, u"Sidebar-row-menu"_s);
+
     menu.reset(sidebar().contextMenu(ghost, &sidebar()));
     EXPECT_EQ(titlesOf(*menu).mid(0, 2), (QStringList{u"Connect"_s, u"Link"_s}));
     actionOf(*menu, u"Open in New Window"_s)->trigger();
@@ -295,7 +308,16 @@ TEST_F(MainWindowViews, RemovalAndSelection) {
     EXPECT_EQ(remove->text(), u"Remove"_s);
     EXPECT_EQ(cancel->text(), u"Cancel"_s);
     EXPECT_LT(remove->mapToGlobal(QPoint()).x(), cancel->mapToGlobal(QPoint()).x());
-    x32::test::saveRendering(box->grab().toImage(), u"MainWindow-remove-confirmation"_s);
+    // Destructive, drawn like "Recall Scene": red text on the button.
+    EXPECT_EQ(box->buttonRole(remove), QMessageBox::DestructiveRole);
+    const QImage boxImage = box->grab().toImage();
+    const auto redIn = [&](const QWidget* button) {
+        return x32::test::pixelsNear(boxImage, QRect(button->mapTo(box, QPoint()), button->size()),
+                                     ui::Theme::red());
+    };
+    EXPECT_GT(redIn(remove), 15);
+    EXPECT_EQ(redIn(cancel), 0);
+    x32::test::saveRendering(boxImage, u"MainWindow-remove-confirmation"_s);
     QTest::keyClick(box, Qt::Key_Escape);
     EXPECT_EQ(sidebar().confirmRemove(), nullptr);
     EXPECT_EQ(model->consoles().size(), 3);
@@ -334,6 +356,51 @@ TEST_F(MainWindowViews, RemovalAndSelection) {
     ConsoleWindowView nothing(*model, std::nullopt);
     EXPECT_NE(nothing.removedNotice(), nullptr);
     EXPECT_EQ(nothing.title(), u"Console"_s);
+}
+
+// A click never swaps the mixer screen by accident: clicks on a section title or on the space
+// below the rows, a right click on another row and a drag from the selected row into the blank
+// keep the selection and the very same mixer screen.
+TEST_F(MainWindowViews, BlankAndRightClicksKeepTheSelectionAndTheScreen) {
+    makeModel();
+    X32Console& foh = model->addConsole(u"FOH"_s, u"10.0.0.5"_s, 10023, false);
+    X32Console& monitors = model->addConsole(u"Monitors"_s, u"10.0.0.6"_s, 10023, false);
+    showRoot();
+    ASSERT_EQ(model->selection(), monitors.id());
+    const QPointer<QWidget> screen = root->detail();
+    ASSERT_NE(qobject_cast<ConsoleView*>(screen.data()), nullptr);
+
+    QListWidget* list = sidebar().list();
+    QWidget* viewport = list->viewport();
+    const QPoint title = list->visualItemRect(list->item(0)).center();
+    const QPoint below(viewport->width() / 2, viewport->height() - 10);
+    const QPoint onFoh = list->visualItemRect(sidebar().itemOf(foh.id())).center() - QPoint(40, 0);
+    const QPoint onMonitors =
+        list->visualItemRect(sidebar().itemOf(monitors.id())).center() - QPoint(40, 0);
+    ASSERT_EQ(list->itemAt(below), nullptr);
+
+    const auto keeps = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(model->selection(), monitors.id());
+        EXPECT_TRUE(sidebar().itemOf(monitors.id())->isSelected());
+        EXPECT_EQ(root->detail(), screen.data());
+    };
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, title);
+    keeps("click on the title");
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, below);
+    keeps("click below the rows");
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, below);
+    keeps("double click below the rows");
+    QTest::mouseClick(viewport, Qt::RightButton, {}, onFoh);
+    keeps("right click on another row");
+    QTest::mousePress(viewport, Qt::LeftButton, {}, onMonitors);
+    QTest::mouseMove(viewport, below);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, below);
+    keeps("drag from the row into the blank");
+
+    // A plain click on another row still selects it.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, onFoh);
+    EXPECT_EQ(model->selection(), foh.id());
 }
 
 // The scan reaches a simulator across a veth pair from a namespace of its own. A result at a saved
@@ -407,8 +474,8 @@ TEST_F(MainWindowViews, FoundOnNetworkOffersOnlyConsolesNotInTheList) {
     EXPECT_EQ(model->selection(), added.id());
     EXPECT_EQ(stored().size(), 3);
     EXPECT_TRUE(waitUntil([&] { return added.state().isOnline(); }, 5000));
-    EXPECT_EQ(shown(), (QStringList{u"Consoles"_s, u"FOH"_s, u"Monitors"_s, u"Stage"_s,
-                                    u"Found on Network"_s, u"No new consoles found."_s}));
+    // The scan found something new, which is now in the list: nothing says it found nothing.
+    EXPECT_EQ(shown(), (QStringList{u"Consoles"_s, u"FOH"_s, u"Monitors"_s, u"Stage"_s}));
     EXPECT_EQ(rowOf(added)->dotColor(), ui::Theme::green());
     EXPECT_EQ(rowOf(added)->subtitleText(), u"10.77.0.1 · M32"_s);
     render(u"MainWindow-added-connected"_s);
