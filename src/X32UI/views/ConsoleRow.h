@@ -34,6 +34,10 @@ public:
     QToolButton* linkButton() const { return m_link; }
     QColor dotColor() const;
 
+signals:
+    // The row shows its console anew (name, state, address, model or link changed).
+    void refreshed();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

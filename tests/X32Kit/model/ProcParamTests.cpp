@@ -104,7 +104,7 @@ TEST(ProcParam, ArgumentAndWireValue) {
         {"choice float rounds", five, OSCArgument(2.6f), 3.0f},
         {"choice float half away", five, OSCArgument(-2.5f), -3.0f},
         {"choice int is not clamped", five, OSCArgument(std::int32_t(9)), 9.0f},
-        {"choice kNaN", five, OSCArgument(notANumber), std::nullopt},
+        {"choice NaN", five, OSCArgument(notANumber), std::nullopt},
         {"choice infinite", five, OSCArgument(infinity), std::nullopt},
         {"choice beyond 64 bits", five, OSCArgument(1e19f), std::nullopt},
         {"choice string", five, OSCArgument(q("2")), std::nullopt},
