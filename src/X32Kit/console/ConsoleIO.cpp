@@ -29,12 +29,12 @@ OSCMessage subscription(const QString& meters) {
                        OSCArgument(std::int32_t(0)), OSCArgument(std::int32_t(1))});
 }
 
-const QString& kXinfo = ConsoleAddresses::xinfo();
-const QString& kInfo = ConsoleAddresses::info();
-const QString& kXremote = ConsoleAddresses::xremote();
-const QString& kMeters0 = ConsoleAddresses::meters0();
-const QString& kMeters2 = ConsoleAddresses::meters2();
-const QString& kMeters15 = ConsoleAddresses::meters15();
+const QString& xinfoAddress = ConsoleAddresses::xinfo();
+const QString& infoAddress = ConsoleAddresses::info();
+const QString& xremoteAddress = ConsoleAddresses::xremote();
+const QString& meters0Address = ConsoleAddresses::meters0();
+const QString& meters2Address = ConsoleAddresses::meters2();
+const QString& meters15Address = ConsoleAddresses::meters15();
 
 } // namespace
 
@@ -100,8 +100,8 @@ void ConsoleIO::connect(const QString& host, quint16 port, int gen) {
     ioOnline = false;
     tick = 0;
     lastSendErrno = 0;
-    send(query(kXinfo), gen);
-    send(query(kInfo), gen);
+    send(query(xinfoAddress), gen);
+    send(query(infoAddress), gen);
     sendSubscriptions(gen);
     startTimer(gen);
 }
@@ -127,10 +127,10 @@ void ConsoleIO::sendAll(const std::vector<OSCMessage>& msgs, int gen) {
 }
 
 void ConsoleIO::sendSubscriptions(int gen) {
-    send(query(kXremote), gen);
-    send(subscription(kMeters0), gen);
-    send(subscription(kMeters2), gen);
-    if (rtaActiveIO) send(subscription(kMeters15), gen);
+    send(query(xremoteAddress), gen);
+    send(subscription(meters0Address), gen);
+    send(subscription(meters2Address), gen);
+    if (rtaActiveIO) send(subscription(meters15Address), gen);
 }
 
 void ConsoleIO::receive(const QByteArray& bytes) {
@@ -167,13 +167,13 @@ void ConsoleIO::timerTick(int gen) {
     const auto now = Clock::now();
     if (ioOnline) {
         if (tick % 5 == 0) sendSubscriptions(gen);
-        if (tick % 3 == 0) send(query(kXinfo), gen);
+        if (tick % 3 == 0) send(query(xinfoAddress), gen);
         if (now - lastReceive > toDuration(timing.silenceOnline)) {
             ioOnline = false;
             toMain(gen, [](const Events& e) { e.fellSilent(); });
         }
     } else {
-        send(query(kXinfo), gen);
+        send(query(xinfoAddress), gen);
         if (tick % 4 == 0) sendSubscriptions(gen);
         if (now - connectStarted > toDuration(timing.silenceConnecting)) {
             toMain(gen, [](const Events& e) { e.noAnswer(); });

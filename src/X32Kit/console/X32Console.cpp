@@ -71,15 +71,15 @@ QString muteGroupAddress(int group) {
     return ConsoleAddresses::muteGroup(group);
 }
 
-const QString& kMeters0 = ConsoleAddresses::meters0();
-const QString& kMeters2 = ConsoleAddresses::meters2();
-const QString& kMeters15 = ConsoleAddresses::meters15();
-const QString& kXinfo = ConsoleAddresses::xinfo();
-const QString& kInfo = ConsoleAddresses::info();
-const QString& kSelidx = ConsoleAddresses::selection();
-const QString& kSceneCurrent = ConsoleAddresses::sceneCurrent();
-const QString kClearSolo = QStringLiteral("/-action/clearsolo");
-const QString kGoScene = QStringLiteral("/-action/goscene");
+const QString& meters0Address = ConsoleAddresses::meters0();
+const QString& meters2Address = ConsoleAddresses::meters2();
+const QString& meters15Address = ConsoleAddresses::meters15();
+const QString& xinfoAddress = ConsoleAddresses::xinfo();
+const QString& infoAddress = ConsoleAddresses::info();
+const QString& selidxAddress = ConsoleAddresses::selection();
+const QString& sceneCurrentAddress = ConsoleAddresses::sceneCurrent();
+const QString clearSoloAddress = QStringLiteral("/-action/clearsolo");
+const QString goSceneAddress = QStringLiteral("/-action/goscene");
 
 OSCMessage subscription(const QString& meters) {
     return OSCMessage(QStringLiteral("/meters"),
@@ -351,7 +351,7 @@ void X32Console::firstReply() {
     setState(ConnectionState::connected());
     setLastError(std::nullopt);
     m_party->restorePending();
-    sendPaced({query(kXinfo), query(kInfo)}, 16, m_timing.infoPacing);
+    sendPaced({query(xinfoAddress), query(infoAddress)}, 16, m_timing.infoPacing);
     startSync(syncAddresses());
     startPolling();
 }
@@ -376,13 +376,13 @@ void X32Console::handle(const OSCMessage& msg) {
     assertMain();
     const QString& address = msg.address;
     // Meter data first: three exact comparisons, then nothing else of this path.
-    if (address == kMeters0 || address == kMeters2 || address == kMeters15) {
+    if (address == meters0Address || address == meters2Address || address == meters15Address) {
         if (msg.arguments.empty() || msg.arguments.front().kind() != OSCArgument::Kind::Blob)
             return;
         const QByteArrayView blob = std::get<OSCBlob>(msg.arguments.front().value()).view();
-        if (address == kMeters0) {
+        if (address == meters0Address) {
             applyMeters0(meterFloats(blob));
-        } else if (address == kMeters2) {
+        } else if (address == meters2Address) {
             applyMeters2(meterFloats(blob));
         } else if (m_rtaActive) {
             const QList<float> frame = rtaValues(blob);
@@ -393,9 +393,9 @@ void X32Console::handle(const OSCMessage& msg) {
     if (m_trafficLog) m_trafficLog(QStringLiteral("\u2190 ") + msg.description());
     m_sync->answered(address);
 
-    if (address == kXinfo || address == kInfo) {
+    if (address == xinfoAddress || address == infoAddress) {
         if (msg.arguments.size() < 4) return;
-        auto text = [&](int i) {
+        auto text = [&](std::size_t i) {
             return consoleText(msg.arguments[i].stringValue().value_or(QString()));
         };
         auto assign = [this](QString& field, const QString& value, void (X32Console::*sig)()) {
@@ -404,7 +404,7 @@ void X32Console::handle(const OSCMessage& msg) {
                 emit(this->*sig)();
             }
         };
-        if (address == kXinfo) {
+        if (address == xinfoAddress) {
             assign(m_consoleName, text(1), &X32Console::consoleNameChanged);
             assign(m_model, text(2), &X32Console::modelChanged);
             assign(m_firmware, text(3), &X32Console::firmwareChanged);
@@ -460,7 +460,8 @@ void X32Console::apply(const Route& route, const OSCArgument& arg) {
         }
         return;
     case K::send:
-        if (const auto v = number(arg.floatValue()); v && strip->sends()[route.number - 1] != *v)
+        if (const auto v = number(arg.floatValue());
+            v && strip->sends()[std::size_t(route.number - 1)] != *v)
             strip->setSend(route.number, *v);
         return;
     case K::muteGroup:
@@ -650,7 +651,7 @@ QStringList X32Console::syncAddresses() const {
     }
     for (int g = 1; g <= 6; ++g)
         list << muteGroupAddress(g);
-    list << kSceneCurrent << kSelidx;
+    list << sceneCurrentAddress << selidxAddress;
     for (const StripState* strip : m_allStrips)
         if (m_processingLoaded.contains(strip->id())) list << processingAddresses(*strip);
     for (int bus : m_sendsBusesLoaded)
@@ -685,7 +686,7 @@ void X32Console::sendPaced(std::vector<OSCMessage> msgs, int batch, double inter
             std::vector<OSCMessage> chunk(msgs.begin() + qsizetype(start),
                                           msgs.begin() + qsizetype(end));
             io.queue().asyncAfter(delay, [weak, chunk = std::move(chunk), gen] {
-                if (auto io = weak.lock()) io->sendAll(chunk, gen);
+                if (auto live = weak.lock()) live->sendAll(chunk, gen);
             });
             delay += interval;
         }
@@ -699,7 +700,7 @@ void X32Console::pace(std::vector<OSCMessage> queries) {
 
 void X32Console::sendQueries(const QStringList& addresses) {
     std::vector<OSCMessage> queries;
-    queries.reserve(addresses.size());
+    queries.reserve(size_t(addresses.size()));
     for (const QString& address : addresses)
         queries.push_back(query(address));
     pace(std::move(queries));
@@ -746,7 +747,7 @@ void X32Console::pollTick() {
 
 void X32Console::refresh() {
     if (!isConnected()) return;
-    sendPaced({query(kXinfo), query(kInfo)}, 16, m_timing.infoPacing);
+    sendPaced({query(xinfoAddress), query(infoAddress)}, 16, m_timing.infoPacing);
     startSync(syncAddresses());
     startPolling();
 }
@@ -772,7 +773,7 @@ void X32Console::loadSceneNames() {
     QStringList list;
     for (int s = 0; s <= 99; ++s)
         list << sceneNameAddress(s);
-    list << kSceneCurrent;
+    list << sceneCurrentAddress;
     startSync(list);
 }
 
@@ -793,10 +794,10 @@ void X32Console::perform(const LinkedChange& change) {
     switch (change.kind) {
     case K::clearSolos:
         clearSolosLocally();
-        transmit(OSCMessage(kClearSolo, {intArg(1)}), false);
+        transmit(OSCMessage(clearSoloAddress, {intArg(1)}), false);
         return;
     case K::recallScene:
-        transmit(OSCMessage(kGoScene, {intArg(change.number)}), false);
+        transmit(OSCMessage(goSceneAddress, {intArg(change.number)}), false);
         scheduleResyncAfterSceneLoad();
         return;
     case K::muteGroup:
@@ -974,11 +975,11 @@ void X32Console::startRTA(StripState& strip) {
     if (!isConnected()) return;
     if (!m_rtaActive) m_selectionBeforeRTA = m_consoleSelection;
     m_rtaActive = true;
-    transmit(OSCMessage(kSelidx, {intArg(selectionIndex(strip))}), false);
+    transmit(OSCMessage(selidxAddress, {intArg(selectionIndex(strip))}), false);
     const int gen = m_generation;
     onIO([gen](IO& io) {
         io.setAnalyserSubscribed(true);
-        io.send(subscription(kMeters15), gen);
+        io.send(subscription(meters15Address), gen);
     });
 }
 
@@ -987,7 +988,7 @@ void X32Console::stopRTA() {
     m_rtaActive = false;
     onIO([](IO& io) { io.setAnalyserSubscribed(false); });
     if (m_selectionBeforeRTA && isConnected())
-        transmit(OSCMessage(kSelidx, {intArg(*m_selectionBeforeRTA)}), false);
+        transmit(OSCMessage(selidxAddress, {intArg(*m_selectionBeforeRTA)}), false);
     m_selectionBeforeRTA.reset();
 }
 
@@ -1038,7 +1039,7 @@ std::unique_ptr<X32Console> X32Console::demo() {
                                      0.25f, 0.22f, 0.3f,  0.31f, 0.7f,  0.4f,  0.03f, 0.0f};
     const double now = meterNow();
     for (int i = 0; i < 16; ++i) {
-        StripState* ch = c->m_channels[i];
+        StripState* ch = c->m_channels[size_t(i)];
         ch->setName(QString::fromUtf8(names[i]));
         ch->setColor(colors[i]);
         ch->setFader(faders[i]);

@@ -146,7 +146,6 @@ public:
 
     const UserChangeHook& onUserChange() const { return m_onUserChange; }
     void setOnUserChange(UserChangeHook hook) { m_onUserChange = std::move(hook); }
-    const TrafficLog& trafficLog() const { return m_trafficLog; }
     void setTrafficLog(TrafficLog log) { m_trafficLog = std::move(log); }
 
     const Timing& timing() const { return m_timing; }

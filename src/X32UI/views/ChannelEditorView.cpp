@@ -2,6 +2,7 @@
 
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/model/Format.h"
+#include "X32Kit/model/Processing.h"
 #include "X32UI/controls/LitButton.h"
 #include "X32UI/controls/ParamSlider.h"
 #include "X32UI/controls/PopUpPicker.h"
@@ -528,11 +529,15 @@ QWidget* ChannelEditorView::band(const Processing::Band& band) {
     const ProcParam type = band.type;
     b.dim(gain, [&b, type] {
         const std::optional<int> t = storedOption(b.value(type));
-        return t == 0 || t == 5 ? 0.4 : 1.0;
+        const bool cut =
+            t == static_cast<int>(EQBandType::lowCut) || t == static_cast<int>(EQBandType::highCut);
+        return cut ? 0.4 : 1.0;
     });
     b.dim(q, [&b, type] {
         const std::optional<int> t = storedOption(b.value(type));
-        return t == 2 || t == 3 ? 1.0 : 0.4;
+        const bool peaking =
+            t == static_cast<int>(EQBandType::peq) || t == static_cast<int>(EQBandType::vintageEQ);
+        return peaking ? 1.0 : 0.4;
     });
     rows->addWidget(gain);
     rows->addWidget(q);

@@ -35,6 +35,8 @@ constexpr int fillBandDeviceRows = 64;
 
 // A flat line or bar of one colour, inset from its top and bottom edge.
 class Rule : public QWidget {
+    Q_OBJECT
+
 public:
     Rule(QColor color, int vInset, QWidget* parent = nullptr)
         : QWidget(parent)
@@ -91,6 +93,8 @@ QEasingCurve easeInOut() {
 // overlay costs a fill of the changed region on each repaint beneath, where an opacity effect on
 // the area would render the whole area off-screen for every meter frame.
 class ConsoleView::DimOverlay : public QWidget {
+    Q_OBJECT
+
 public:
     explicit DimOverlay(QWidget* parent)
         : QWidget(parent) {
@@ -127,28 +131,28 @@ ConsoleView::ConsoleView(X32Console& console, bool showPopOut, AppModel* model, 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    // Header slot: the console header (ConsoleHeader, i16) with the pop-out button.
-    m_headerSlot = new QVBoxLayout;
-    m_headerSlot->setSpacing(0);
-    m_headerSlot->addWidget(new ConsoleHeader(
+    // The console header with the pop-out button.
+    auto* headerSlot = new QVBoxLayout;
+    headerSlot->setSpacing(0);
+    headerSlot->addWidget(new ConsoleHeader(
         m_console, m_showPopOut,
         [this] {
             if (popOut) popOut();
         },
         m_model, this));
-    column->addLayout(m_headerSlot);
+    column->addLayout(headerSlot);
     column->addWidget(horizontalDivider());
-    // Control-bar slot: the control bar (i16): section picker, mix target, mute groups, party.
-    m_controlBarSlot = new QVBoxLayout;
-    m_controlBarSlot->setSpacing(0);
-    m_controlBarSlot->addWidget(new ConsoleControlBar(
+    // The control bar: section picker, mix target, mute groups, party.
+    auto* controlBarSlot = new QVBoxLayout;
+    controlBarSlot->setSpacing(0);
+    controlBarSlot->addWidget(new ConsoleControlBar(
         m_console, m_state, m_model, [this](MixerLayer layer) { jump(layer); }, this));
-    column->addLayout(m_controlBarSlot);
+    column->addLayout(controlBarSlot);
     column->addWidget(horizontalDivider());
     column->addWidget(buildStripArea(), 1);
 
     m_dim = new DimOverlay(this);
-    // Offline-card slot (OfflineCard, i16): laid over the centre of the strip area while the
+    // The offline card: laid over the centre of the strip area while the
     // console is offline, above the dim, so it is neither dimmed nor disabled.
     m_offlineCardSlot = new QWidget(this);
     auto* cardLayout = new QVBoxLayout(m_offlineCardSlot);
@@ -223,7 +227,7 @@ QWidget* ConsoleView::buildStripArea() {
     row->addWidget(m_scroller, 1);
     row->addWidget(verticalDivider());
 
-    // Editor slot (ChannelEditorView, i18): the channel editor of state().editing()'s strip, with
+    // The channel editor of state().editing()'s strip, with
     // its own divider, shown only while a strip is being edited.
     m_editorSlot = new QWidget(m_stripArea);
     auto* editorLayout = new QVBoxLayout(m_editorSlot);
@@ -454,3 +458,5 @@ bool ConsoleView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace x32::ui
+
+#include "ConsoleView.moc"

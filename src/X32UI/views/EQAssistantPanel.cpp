@@ -25,13 +25,13 @@ namespace x32::ui {
 
 namespace {
 
-constexpr int kSpacing = 8;
-constexpr int kPadding = 10;
-constexpr qreal kCornerRadius = 8;
-constexpr qreal kNoteFontPixels = 11;
-constexpr qreal kBulletSize = 4;
-constexpr int kProgressScale = 1000;
-constexpr int kButtonPadding = 11;
+constexpr int spacing = 8;
+constexpr int padding = 10;
+constexpr qreal cornerRadius = 8;
+constexpr qreal noteFontPixels = 11;
+constexpr qreal bulletSize = 4;
+constexpr int progressScale = 1000;
+constexpr int buttonPadding = 11;
 
 QLabel* wrappingLabel(const QFont& font, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -54,7 +54,7 @@ QPushButton* smallButton(const QString& title, QWidget* parent) {
     button->setAutoDefault(false);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     const qreal textWidth = QFontMetricsF(button->font()).horizontalAdvance(title);
-    button->setFixedWidth(int(std::ceil(textWidth)) + 2 * kButtonPadding);
+    button->setFixedWidth(int(std::ceil(textWidth)) + 2 * buttonPadding);
     return button;
 }
 
@@ -80,7 +80,7 @@ QWidget* symbolLabel(const QString& symbol, const QColor& color, QLabel** text, 
 QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kSpacing);
+    row->setSpacing(spacing);
     for (QPushButton* b : buttons)
         row->addWidget(b, 0, Qt::AlignVCenter);
     row->addStretch(1);
@@ -91,17 +91,19 @@ QWidget* page(QWidget* parent, QVBoxLayout** column) {
     auto* widget = new QWidget(parent);
     *column = new QVBoxLayout(widget);
     (*column)->setContentsMargins(0, 0, 0, 0);
-    (*column)->setSpacing(kSpacing);
+    (*column)->setSpacing(spacing);
     return widget;
 }
 
 // The note's filled circle, standing on the first line's baseline.
 class Bullet : public QWidget {
+    Q_OBJECT
+
 public:
     Bullet(const QFont& noteFont, QWidget* parent)
         : QWidget(parent)
         , m_ascent(QFontMetricsF(noteFont).ascent()) {
-        setFixedSize(int(kBulletSize), int(std::ceil(m_ascent)));
+        setFixedSize(int(bulletSize), int(std::ceil(m_ascent)));
     }
 
 protected:
@@ -110,7 +112,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(Theme::party());
-        p.drawEllipse(QRectF(0, m_ascent - kBulletSize, kBulletSize, kBulletSize));
+        p.drawEllipse(QRectF(0, m_ascent - bulletSize, bulletSize, bulletSize));
     }
 
 private:
@@ -129,8 +131,8 @@ EQAssistantPanel::EQAssistantPanel(EQAssistant& assistant, X32Console& console, 
     , m_console(&console) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    column->setSpacing(kSpacing);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(spacing);
 
     buildHeader(column);
     buildInstrumentRow(column);
@@ -177,12 +179,12 @@ void EQAssistantPanel::buildHeader(QVBoxLayout* column) {
 
 void EQAssistantPanel::buildInstrumentRow(QVBoxLayout* column) {
     auto* row = new QHBoxLayout;
-    row->setSpacing(kSpacing);
+    row->setSpacing(spacing);
     m_picker = new PopUpPicker(this);
     m_picker->setAccessibleName(QStringLiteral("Instrument"));
     m_picker->addItem(QStringLiteral("Choose…"));
     for (Instrument instrument : allInstruments)
-        m_picker->addItem(name(instrument), rawValue(instrument));
+        m_picker->addItem(name(instrument), identifier(instrument));
     QStringList entries;
     for (int i = 0; i < m_picker->count(); ++i)
         entries << m_picker->itemText(i);
@@ -190,7 +192,7 @@ void EQAssistantPanel::buildInstrumentRow(QVBoxLayout* column) {
     m_picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_picker, &PopUpPicker::activated, this, [this](int index) {
         if (!m_assistant) return;
-        m_assistant->setInstrument(instrumentFromRawValue(m_picker->itemData(index).toString()));
+        m_assistant->setInstrument(parseInstrument(m_picker->itemData(index).toString()));
         // The assistant may keep its instrument (the same choice): show what it holds.
         showInstrument();
     });
@@ -238,9 +240,9 @@ QWidget* EQAssistantPanel::buildListeningPage() {
     QVBoxLayout* column = nullptr;
     QWidget* widget = page(this, &column);
     auto* row = new QHBoxLayout;
-    row->setSpacing(kSpacing);
+    row->setSpacing(spacing);
     m_progress = new QProgressBar(widget);
-    m_progress->setRange(0, kProgressScale);
+    m_progress->setRange(0, progressScale);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(6);
     QPalette palette = m_progress->palette();
@@ -320,7 +322,7 @@ void EQAssistantPanel::showPhase() {
         m_failure->setVisible(kind == Kind::failed);
     }
     if (kind == Kind::listening)
-        m_progress->setValue(int(std::lround(phase.progress() * kProgressScale)));
+        m_progress->setValue(int(std::lround(phase.progress() * progressScale)));
     if (kind == Kind::suggestion) {
         const EQSuggestion& s = *phase.suggestion();
         m_intro->setText(
@@ -355,7 +357,7 @@ void EQAssistantPanel::showNotes(const EQSuggestion& suggestion) {
         delete item->widget();
         delete item;
     }
-    const QFont noteFont = Theme::font(kNoteFontPixels, QFont::Normal, m_notes);
+    const QFont noteFont = Theme::font(noteFontPixels, QFont::Normal, m_notes);
     for (const QString& note : suggestion.notes) {
         auto* row = new QWidget(m_notes);
         auto* layout = new QHBoxLayout(row);
@@ -374,7 +376,7 @@ void EQAssistantPanel::showNotes(const EQSuggestion& suggestion) {
 void EQAssistantPanel::showInstrument() {
     if (!m_assistant) return;
     const auto& instrument = m_assistant->instrument();
-    m_picker->setCurrentIndex(instrument ? m_picker->findData(rawValue(*instrument)) : 0);
+    m_picker->setCurrentIndex(instrument ? m_picker->findData(identifier(*instrument)) : 0);
     updateEnables();
 }
 
@@ -447,10 +449,12 @@ void EQAssistantPanel::paintEvent(QPaintEvent*) {
     // The outline lies inside the edge: inset by half its width.
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
-    path.addRoundedRect(frame, kCornerRadius - 0.5, kCornerRadius - 0.5);
+    path.addRoundedRect(frame, cornerRadius - 0.5, cornerRadius - 0.5);
     p.fillPath(path, Theme::withOpacity(Theme::party(), 0.08));
     p.setPen(QPen(Theme::withOpacity(Theme::party(), 0.35), 1.0));
     p.drawPath(path);
 }
 
 } // namespace x32::ui
+
+#include "EQAssistantPanel.moc"

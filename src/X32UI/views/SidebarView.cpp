@@ -26,15 +26,15 @@ namespace x32::ui {
 
 namespace {
 
-constexpr int kRowInset = 10;
-constexpr int kBarPadding = 10;
-constexpr int kSymbolPixels = 14;
+constexpr int rowInset = 10;
+constexpr int barPadding = 10;
+constexpr int symbolPixels = 14;
 
 // The console a row stands for, and the text a reader of the list is given for each row.
-constexpr int kConsoleIdRole = Qt::UserRole + 1;
-constexpr int kShownTextRole = Qt::UserRole + 2;
+constexpr int consoleIdRole = Qt::UserRole + 1;
+constexpr int shownTextRole = Qt::UserRole + 2;
 
-const QString kLinkHelp = QStringLiteral(
+const QString linkHelp = QStringLiteral(
     "Every fader, mute, solo, pan, mute-group and scene change you make on one linked console is "
     "sent to all linked consoles.");
 
@@ -50,7 +50,7 @@ QLabel* makeLabel(const QString& text, Theme::TextStyle style, const QColor& col
 // A row's content with the list's insets around it.
 QWidget* rowWidget(QLayout* content, QWidget* parent, int vertical = 3) {
     auto* widget = new QWidget(parent);
-    content->setContentsMargins(kRowInset, vertical, kRowInset, vertical);
+    content->setContentsMargins(rowInset, vertical, rowInset, vertical);
     widget->setLayout(content);
     return widget;
 }
@@ -131,7 +131,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
 
     // The bar stays below the list; the list scrolls above it.
     auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(kBarPadding, kBarPadding, kBarPadding, kBarPadding);
+    bar->setContentsMargins(barPadding, barPadding, barPadding, barPadding);
     m_scan = new QPushButton(Symbols::icon(QStringLiteral("dot.radiowaves.left.and.right"),
                                            palette().buttonText().color()),
                              QStringLiteral("Scan"), this);
@@ -173,7 +173,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     connect(m_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         QListWidgetItem* item = m_list->itemAt(pos);
         if (!item) return;
-        X32Console* console = m_model.console(item->data(kConsoleIdRole).toUuid());
+        X32Console* console = m_model.console(item->data(consoleIdRole).toUuid());
         if (!console) return;
         QMenu* menu = contextMenu(*console, this);
         menu->exec(m_list->viewport()->mapToGlobal(pos));
@@ -269,14 +269,14 @@ QStringList SidebarView::shownTexts() const {
         // A console's name as its row shows it now, renames included.
         const QWidget* widget = m_list->itemWidget(item);
         const auto* consoleRow = widget ? widget->findChild<const ConsoleRow*>() : nullptr;
-        texts << (consoleRow ? consoleRow->name() : item->data(kShownTextRole).toString());
+        texts << (consoleRow ? consoleRow->name() : item->data(shownTextRole).toString());
     }
     return texts;
 }
 
 QListWidgetItem* SidebarView::itemOf(const QUuid& id) const {
     for (int row = 0; row < m_list->count(); ++row)
-        if (m_list->item(row)->data(kConsoleIdRole).toUuid() == id) return m_list->item(row);
+        if (m_list->item(row)->data(consoleIdRole).toUuid() == id) return m_list->item(row);
     return nullptr;
 }
 
@@ -340,7 +340,7 @@ void SidebarView::rebuild() {
     const auto add = [this](QWidget* widget, const QString& shown, Qt::ItemFlags flags) {
         auto* item = new QListWidgetItem(m_list);
         item->setFlags(flags);
-        item->setData(kShownTextRole, shown);
+        item->setData(shownTextRole, shown);
         item->setSizeHint(widget->sizeHint());
         m_list->setItemWidget(item, widget);
         return item;
@@ -373,7 +373,7 @@ void SidebarView::rebuild() {
             content->addWidget(row);
             QListWidgetItem* item = add(rowWidget(content, this, 0), QString(),
                                         Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            item->setData(kConsoleIdRole, console->id());
+            item->setData(consoleIdRole, console->id());
             // A screen reader reads the list's items, not the widgets shown on them. The row
             // outlives its item by a turn of the event loop when the list is rebuilt.
             const QPersistentModelIndex index(m_list->model()->index(m_list->row(item), 0));
@@ -434,7 +434,7 @@ void SidebarView::rebuild() {
             auto* content = new QHBoxLayout;
             content->setSpacing(4);
             auto* symbol = new QLabel(Symbols::glyph(QStringLiteral("link")), this);
-            symbol->setFont(Symbols::font(kSymbolPixels, this));
+            symbol->setFont(Symbols::font(symbolPixels, this));
             Theme::setTextColor(symbol, Theme::link());
             content->addWidget(symbol, 0, Qt::AlignVCenter);
             content->addWidget(makeLabel(text, Theme::TextStyle::caption, Theme::link(), this), 0,
@@ -442,7 +442,7 @@ void SidebarView::rebuild() {
             content->addStretch(1);
             QWidget* widget = rowWidget(content, this);
             widget->setObjectName(QStringLiteral("linkSummary"));
-            widget->setToolTip(kLinkHelp);
+            widget->setToolTip(linkHelp);
             add(widget, text, Qt::NoItemFlags);
         }
     }
@@ -467,7 +467,7 @@ void SidebarView::listSelectionChanged() {
     if (m_syncingSelection) return;
     const QList<QListWidgetItem*> selected = m_list->selectedItems();
     std::optional<QUuid> id;
-    if (!selected.isEmpty()) id = selected.first()->data(kConsoleIdRole).toUuid();
+    if (!selected.isEmpty()) id = selected.first()->data(consoleIdRole).toUuid();
     if (id != m_model.selection()) m_model.setSelection(id);
 }
 

@@ -306,9 +306,9 @@ TEST(X32ConsolePartyMath, WaveAndAlternatePatterns) {
         EXPECT_EQ(X32Console::partyFaderValue(PartyMode::alternate, i, t + 0.6),
                   i % 2 == 0 ? 0 : 1);
     }
-    EXPECT_EQ(rawValue(PartyMode::alternate), QStringLiteral("alternate"));
-    EXPECT_EQ(partyModeFromRawValue(QStringLiteral("wave")), PartyMode::wave);
-    EXPECT_EQ(partyModeFromRawValue(QStringLiteral("Wave")), std::nullopt);
+    EXPECT_EQ(identifier(PartyMode::alternate), QStringLiteral("alternate"));
+    EXPECT_EQ(parsePartyMode(QStringLiteral("wave")), PartyMode::wave);
+    EXPECT_EQ(parsePartyMode(QStringLiteral("Wave")), std::nullopt);
 }
 
 TEST(X32ConsoleParty, StartSwitchAndStopRestoresTheSnapshot) {
