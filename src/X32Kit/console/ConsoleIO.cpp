@@ -186,7 +186,7 @@ void ConsoleIO::drain() {
         scheduleDrain(due - now);
         return;
     }
-    for (int i = 0; i < chunkSize && !paced.empty(); ++i) {
+    for (int i = 0; i < ConsoleTiming::queryChunk && !paced.empty(); ++i) {
         send(paced.front().first, paced.front().second);
         paced.pop_front();
     }

@@ -28,29 +28,9 @@ namespace {
 
 using Clock = X32Console::Clock;
 
-int toMs(double seconds) {
-    return seconds <= 0 ? 0 : int(std::lround(seconds * 1000.0));
-}
-
 // Meter time stamps: seconds on the monotonic clock.
 double meterNow() {
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-}
-
-SyncScheduler::Settings syncSettings(const X32Console::Timing& t) {
-    SyncScheduler::Settings s;
-    s.chunk = ConsoleIO::chunkSize;
-    s.pacing = t.queryPacing;
-    s.slack = t.retrySlack;
-    return s;
-}
-
-WriteTracker::Settings writeSettings(const X32Console::Timing& t) {
-    WriteTracker::Settings s;
-    s.echoWindow = t.echoWindow;
-    s.confirmFirst = t.confirmFirst;
-    s.confirmEvery = t.confirmEvery;
-    return s;
 }
 
 int saturatedInt(std::int64_t v) {
@@ -185,8 +165,8 @@ X32Console::X32Console(QUuid id, QString displayName, QString host, quint16 port
     m_party = std::make_unique<PartyRunner>(
         std::vector<StripState*>(m_channels.begin(), m_channels.begin() + 16), std::move(party));
     m_party->setFrameInterval(m_timing.partyFrame);
-    m_writes->setSettings(writeSettings(m_timing));
-    m_sync->setSettings(syncSettings(m_timing));
+    m_writes->setTiming(m_timing);
+    m_sync->setTiming(m_timing);
 }
 
 X32Console::~X32Console() {
@@ -231,16 +211,10 @@ void X32Console::onIO(std::function<void(IO&)> work) {
 void X32Console::setTiming(const Timing& timing) {
     assertMain();
     m_timing = timing;
-    m_sync->setSettings(syncSettings(timing));
-    m_writes->setSettings(writeSettings(timing));
+    m_sync->setTiming(timing);
+    m_writes->setTiming(timing);
     m_party->setFrameInterval(timing.partyFrame);
-    ConsoleIO::Timing ioTiming;
-    ioTiming.ioTick = timing.ioTick;
-    ioTiming.silenceOnline = timing.silenceOnline;
-    ioTiming.silenceConnecting = timing.silenceConnecting;
-    ioTiming.queryPacing = timing.queryPacing;
-    ioTiming.burstPause = timing.burstPause;
-    onIO([ioTiming](IO& io) { io.setTiming(ioTiming); });
+    onIO([timing](IO& io) { io.setTiming(timing); });
 }
 
 // Published properties
@@ -585,7 +559,7 @@ void X32Console::transmit(const OSCMessage& msg, bool continuous) {
         m_writes->addPending(msg);
         if (m_flushScheduled) return;
         m_flushScheduled = true;
-        QTimer::singleShot(toMs(m_timing.coalesce), Qt::PreciseTimer, this,
+        QTimer::singleShot(ConsoleTiming::milliseconds(m_timing.coalesce), Qt::PreciseTimer, this,
                            [this, gen] { flush(gen); });
         return;
     }
@@ -703,8 +677,8 @@ void X32Console::startPolling() {
     if (m_pollTimer) return;
     m_pollTimer = std::make_unique<QTimer>();
     m_pollTimer->setTimerType(Qt::PreciseTimer);
-    m_pollTimer->setInterval(toMs(m_timing.pollFirst));
-    const int every = toMs(m_timing.pollEvery);
+    m_pollTimer->setInterval(ConsoleTiming::milliseconds(m_timing.pollFirst));
+    const int every = ConsoleTiming::milliseconds(m_timing.pollEvery);
     QTimer* timer = m_pollTimer.get();
     QObject::connect(timer, &QTimer::timeout, this, [this, timer, every] {
         if (timer->interval() != every) timer->setInterval(every);
@@ -725,7 +699,7 @@ void X32Console::pollTick() {
         m_pollIndex = 0;
     }
     std::vector<OSCMessage> queries;
-    for (int i = 0; i < ConsoleIO::chunkSize && m_pollIndex < m_pollList.size(); ++i) {
+    for (int i = 0; i < ConsoleTiming::queryChunk && m_pollIndex < m_pollList.size(); ++i) {
         const QString& address = m_pollList[m_pollIndex++];
         // Asked anyway by the synchronisation, the lost addresses below or a confirmation.
         if (m_sync->isAwaiting(address) || m_sync->isLost(address) || m_writes->hasConfirm(address))
@@ -733,7 +707,7 @@ void X32Console::pollTick() {
         queries.push_back(query(address));
     }
     // What was given up is asked at the poll's own pace, beside it, until the console answers.
-    for (const QString& address : m_sync->takeLost(ConsoleIO::chunkSize))
+    for (const QString& address : m_sync->takeLost(ConsoleTiming::queryChunk))
         queries.push_back(query(address));
     if (!queries.empty()) pace(std::move(queries));
 }
@@ -937,9 +911,10 @@ void X32Console::scheduleResyncAfterSceneLoad() {
     m_currentScene.reset();
     emit currentSceneChanged();
     const int gen = m_generation;
-    QTimer::singleShot(toMs(m_timing.sceneResync), Qt::PreciseTimer, this, [this, gen] {
-        if (m_generation == gen) refresh();
-    });
+    QTimer::singleShot(ConsoleTiming::milliseconds(m_timing.sceneResync), Qt::PreciseTimer, this,
+                       [this, gen] {
+                           if (m_generation == gen) refresh();
+                       });
 }
 
 void X32Console::applyLinked(const LinkedChange& change) {

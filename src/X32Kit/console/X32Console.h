@@ -1,6 +1,7 @@
 #pragma once
 
 #include "X32Kit/console/ConnectionState.h"
+#include "X32Kit/console/ConsoleTiming.h"
 #include "X32Kit/console/LinkedChange.h"
 #include "X32Kit/console/PartyMode.h"
 #include "X32Kit/model/Processing.h"
@@ -71,25 +72,7 @@ class X32Console : public QObject {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Every interval the connection waits for, in seconds. The defaults are the console protocol's;
-    // tests shrink them to keep timing behaviour fast and bounded. Set before connect().
-    struct Timing {
-        double ioTick = 1.0;            // keep-alive, subscription renewal, silence checks
-        double silenceOnline = 5.0;     // a connected console without datagrams for longer: silent
-        double silenceConnecting = 4.0; // a connect without any answer for longer: no response
-        double echoWindow = 0.6;        // inbound values ignored after a local write
-        double coalesce = 0.02;         // continuous values gathered per address
-        double confirmFirst = 0.8;      // first query of a written value
-        double confirmEvery = 1.0;      // later queries of an unconfirmed write
-        double pollFirst = 3.0;
-        double pollEvery = 0.25;
-        double infoPacing = 0.01;   // between chunks of the information queries
-        double queryPacing = 0.012; // between chunks of 8 synchronisation queries
-        double retrySlack = 0.5;    // wait after the last paced chunk before re-asking
-        double sceneResync = 0.6;   // re-read after a scene recall
-        double partyFrame = 0.04;
-        double burstPause = 0.01; // after each group of a burst, on the I/O queue
-    };
+    using Timing = ConsoleTiming;
 
     // Told every user change after it has been sent, so linked consoles can repeat it.
     using UserChangeHook = std::function<void(X32Console&, const LinkedChange&)>;
