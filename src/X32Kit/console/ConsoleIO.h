@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <netinet/in.h>
 
@@ -57,7 +58,9 @@ public:
 
     // I/O queue only, from here on.
     void setTiming(const ConsoleTiming& t) { timing = t; }
-    void setAnalyserSubscribed(bool on) { rtaActiveIO = on; }
+    // While on, the analyser's subscription is renewed with the others; turning it on also sends
+    // it at once.
+    void setAnalyserSubscribed(bool on, int gen);
 
     // Resolves the host (blocking this queue only), opens the socket, sends the first queries and
     // subscriptions and starts the timer.
@@ -69,9 +72,12 @@ public:
     // One datagram to the console; a changed result is reported.
     void send(const OSCMessage& msg, int gen);
     void sendAll(const std::vector<OSCMessage>& msgs, int gen);
-    // The one pacer: every query waits here and leaves at most queryChunk per queryPacing seconds,
-    // counted from the last datagram of the previous chunk, however many callers hand queries over.
-    void pace(std::vector<OSCMessage> msgs, int gen);
+    // Asks "/xinfo" and "/info", in chunks of 16 every infoPacing seconds.
+    void askInfo(int gen);
+    // The one pacer: the query of every address waits here and leaves at most queryChunk per
+    // queryPacing seconds, counted from the last datagram of the previous chunk, however many
+    // callers hand addresses over.
+    void pace(const QStringList& addresses, int gen);
     // Each group is followed by a pause, also the last; the whole list repeats `copies` times.
     // The pauses are timers, not sleeps: receives, ticks and other sends go on meanwhile.
     void burst(const std::vector<std::vector<OSCMessage>>& groups, int copies, int gen);
@@ -91,6 +97,7 @@ private:
     void toMain(int gen, F fn);
 
     void assertQueue() const;
+    void sendPaced(std::vector<OSCMessage> msgs, int batch, double interval, int gen);
     void sendVia(UDPSocket* through, const std::optional<sockaddr_in>& to, const OSCMessage& msg,
                  int gen);
     // "/xremote" and the meter subscriptions (with the analyser's while it is wanted).

@@ -82,7 +82,7 @@ WriteTracker::Due WriteTracker::checkConfirms() {
         }
         record.asked = true;
         record.due = now + seconds(m_timing.confirmEvery);
-        due.queries.emplace_back(it.key());
+        due.queries << it.key();
         ++it;
     }
     return due;

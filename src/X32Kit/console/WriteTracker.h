@@ -45,9 +45,10 @@ public:
     std::vector<OSCMessage> takePending();
     void clearPending() { m_pending.clear(); }
 
-    // Confirmation queries due now, and the writes given up (their attempts ran out unanswered).
+    // Addresses whose confirmation query is due now, and the writes given up (their attempts ran
+    // out unanswered).
     struct Due {
-        std::vector<OSCMessage> queries;
+        QStringList queries;
         QStringList givenUp;
     };
     Due checkConfirms();

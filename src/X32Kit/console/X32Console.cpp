@@ -60,16 +60,6 @@ const QString& kSceneCurrent = ConsoleAddresses::sceneCurrent();
 const QString kClearSolo = QStringLiteral("/-action/clearsolo");
 const QString kGoScene = QStringLiteral("/-action/goscene");
 
-OSCMessage subscription(const QString& meters) {
-    return OSCMessage(QStringLiteral("/meters"),
-                      {OSCArgument(meters), OSCArgument(std::int32_t(0)),
-                       OSCArgument(std::int32_t(0)), OSCArgument(std::int32_t(1))});
-}
-
-OSCMessage query(const QString& address) {
-    return OSCMessage(address);
-}
-
 OSCArgument intArg(int v) {
     return OSCArgument(std::int32_t(v));
 }
@@ -324,7 +314,7 @@ void X32Console::firstReply() {
     setState(ConnectionState::connected());
     setLastError(std::nullopt);
     m_party->restorePending();
-    sendPaced({query(kXinfo), query(kInfo)}, 16, m_timing.infoPacing);
+    askInfo();
     startSync(syncAddresses());
     startPolling();
 }
@@ -585,7 +575,7 @@ void X32Console::noteSent(const OSCMessage& msg, bool persistent) {
 
 void X32Console::checkConfirms() {
     WriteTracker::Due due = m_writes->checkConfirms();
-    if (!due.queries.empty()) pace(std::move(due.queries));
+    if (!due.queries.isEmpty()) sendQueries(due.queries);
     // A given-up write may show a value the console never took: the console is asked for it like
     // any synchronised address until its own value is back.
     startSync(due.givenUp);
@@ -639,38 +629,18 @@ QStringList X32Console::processingAddresses(const StripState& strip) const {
     return list;
 }
 
+void X32Console::askInfo() {
+    const int gen = m_generation;
+    onIO([gen](IO& io) { io.askInfo(gen); });
+}
+
 void X32Console::startSync(const QStringList& addresses) {
     m_sync->start(addresses);
 }
 
-void X32Console::sendPaced(std::vector<OSCMessage> msgs, int batch, double interval) {
-    const int gen = m_generation;
-    onIO([msgs = std::move(msgs), batch, interval, gen](IO& io) {
-        std::weak_ptr<IO> weak = io.weak_from_this();
-        double delay = 0;
-        for (size_t start = 0; start < msgs.size(); start += size_t(batch)) {
-            const size_t end = std::min(msgs.size(), start + size_t(batch));
-            std::vector<OSCMessage> chunk(msgs.begin() + qsizetype(start),
-                                          msgs.begin() + qsizetype(end));
-            io.queue().asyncAfter(delay, [weak, chunk = std::move(chunk), gen] {
-                if (auto io = weak.lock()) io->sendAll(chunk, gen);
-            });
-            delay += interval;
-        }
-    });
-}
-
-void X32Console::pace(std::vector<OSCMessage> queries) {
-    const int gen = m_generation;
-    onIO([queries = std::move(queries), gen](IO& io) mutable { io.pace(std::move(queries), gen); });
-}
-
 void X32Console::sendQueries(const QStringList& addresses) {
-    std::vector<OSCMessage> queries;
-    queries.reserve(addresses.size());
-    for (const QString& address : addresses)
-        queries.push_back(query(address));
-    pace(std::move(queries));
+    const int gen = m_generation;
+    onIO([addresses, gen](IO& io) { io.pace(addresses, gen); });
 }
 
 void X32Console::startPolling() {
@@ -698,23 +668,22 @@ void X32Console::pollTick() {
         m_pollList = syncAddresses();
         m_pollIndex = 0;
     }
-    std::vector<OSCMessage> queries;
+    QStringList queries;
     for (int i = 0; i < ConsoleTiming::queryChunk && m_pollIndex < m_pollList.size(); ++i) {
         const QString& address = m_pollList[m_pollIndex++];
         // Asked anyway by the synchronisation, the lost addresses below or a confirmation.
         if (m_sync->isAwaiting(address) || m_sync->isLost(address) || m_writes->hasConfirm(address))
             continue;
-        queries.push_back(query(address));
+        queries << address;
     }
     // What was given up is asked at the poll's own pace, beside it, until the console answers.
-    for (const QString& address : m_sync->takeLost(ConsoleTiming::queryChunk))
-        queries.push_back(query(address));
-    if (!queries.empty()) pace(std::move(queries));
+    queries << m_sync->takeLost(ConsoleTiming::queryChunk);
+    if (!queries.isEmpty()) sendQueries(queries);
 }
 
 void X32Console::refresh() {
     if (!isConnected()) return;
-    sendPaced({query(kXinfo), query(kInfo)}, 16, m_timing.infoPacing);
+    askInfo();
     startSync(syncAddresses());
     startPolling();
 }
@@ -945,16 +914,14 @@ void X32Console::startRTA(StripState& strip) {
     m_rtaActive = true;
     transmit(OSCMessage(kSelidx, {intArg(selectionIndex(strip))}), false);
     const int gen = m_generation;
-    onIO([gen](IO& io) {
-        io.setAnalyserSubscribed(true);
-        io.send(subscription(kMeters15), gen);
-    });
+    onIO([gen](IO& io) { io.setAnalyserSubscribed(true, gen); });
 }
 
 void X32Console::stopRTA() {
     if (!m_rtaActive) return;
     m_rtaActive = false;
-    onIO([](IO& io) { io.setAnalyserSubscribed(false); });
+    const int gen = m_generation;
+    onIO([gen](IO& io) { io.setAnalyserSubscribed(false, gen); });
     if (m_selectionBeforeRTA && isConnected())
         transmit(OSCMessage(kSelidx, {intArg(*m_selectionBeforeRTA)}), false);
     m_selectionBeforeRTA.reset();

@@ -246,10 +246,10 @@ private:
     QStringList syncAddresses() const;
     QStringList processingAddresses(const StripState& strip) const;
     void startSync(const QStringList& addresses);
-    void sendPaced(std::vector<OSCMessage> msgs, int batch, double interval);
+    // "/xinfo" and "/info", asked at every first reply and refresh.
+    void askInfo();
     // Queries leave through the console's one pacer (synchronisation, polling, confirmations).
     void sendQueries(const QStringList& addresses);
-    void pace(std::vector<OSCMessage> queries);
     void startPolling();
     void pollTick();
 
