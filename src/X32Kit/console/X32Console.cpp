@@ -159,14 +159,6 @@ X32Console::~X32Console() {
     SerialQueue::retire(std::move(m_queue));
 }
 
-int X32Console::routeCount() const {
-    return m_routes->size();
-}
-
-bool X32Console::hasRoute(const QString& address) const {
-    return m_routes->contains(address);
-}
-
 QString X32Console::queueLabel() const {
     return QStringLiteral("x32.console.") + m_id.toString(QUuid::WithoutBraces).toUpper().left(8);
 }
@@ -328,11 +320,11 @@ void X32Console::handle(const OSCMessage& msg) {
             return;
         const auto& blob = std::get<QByteArray>(msg.arguments.front().value());
         if (address == kMeters0) {
-            applyMeters0(meterFloats(blob));
+            applyMeters0(MeterBlobs::readLevels(blob));
         } else if (address == kMeters2) {
-            applyMeters2(meterFloats(blob));
+            applyMeters2(MeterBlobs::readLevels(blob));
         } else if (m_rtaActive) {
-            const QList<float> frame = rtaValues(blob);
+            const QList<float> frame = MeterBlobs::readAnalyser(blob);
             if (frame.size() == 100) emit rtaFrames(frame);
         }
         return;
@@ -485,14 +477,6 @@ void X32Console::updateAnySolo() {
 }
 
 // Meters and analyser
-
-QList<float> X32Console::meterFloats(const QByteArray& blob) {
-    return MeterBlobs::readLevels(blob);
-}
-
-QList<float> X32Console::rtaValues(const QByteArray& blob) {
-    return MeterBlobs::readAnalyser(blob);
-}
 
 void X32Console::applyMeters0(const QList<float>& values) {
     const double now = meterNow();
@@ -683,74 +667,6 @@ void X32Console::loadSceneNames() {
         list << sceneNameAddress(s);
     list << kSceneCurrent;
     startSync(list);
-}
-
-// Party
-
-float X32Console::partyFaderValue(PartyMode mode, int i, double t) {
-    return PartyRunner::faderValue(mode, i, t);
-}
-
-// Demo
-
-std::unique_ptr<X32Console> X32Console::demo() {
-    auto c = std::make_unique<X32Console>(QUuid::createUuid(), QStringLiteral("FOH (demo)"),
-                                          QStringLiteral("192.168.1.64"), X32::defaultPort, false,
-                                          false);
-    c->m_state = ConnectionState::connected();
-    c->m_consoleName = QStringLiteral("X32-FOH");
-    c->m_model = QStringLiteral("X32");
-    c->m_firmware = QStringLiteral("4.06");
-    static const char* const names[16] = {"Kick",  "Snare", "Hi-Hat", "Tom 1", "Tom 2",  "OH L",
-                                          "OH R",  "Bass",  "Gtr 1",  "Gtr 2", "Keys L", "Keys R",
-                                          "Vox 1", "Vox 2", "Vox 3",  "Pastor"};
-    static const int colors[16] = {1, 1, 1, 1, 1, 3, 3, 4, 2, 2, 5, 5, 6, 6, 6, 15};
-    static const float faders[16] = {0.75f, 0.7f, 0.55f, 0.62f, 0.62f, 0.68f, 0.68f, 0.74f,
-                                     0.66f, 0.6f, 0.71f, 0.71f, 0.8f,  0.77f, 0.73f, 0.0f};
-    static const float pans[16] = {0.5f,  0.5f,  0.3f, 0.4f, 0.65f, 0.0f,  1.0f,  0.5f,
-                                   0.25f, 0.75f, 0.0f, 1.0f, 0.5f,  0.45f, 0.55f, 0.5f};
-    static const float meters[16] = {0.5f,  0.42f, 0.12f, 0.2f,  0.18f, 0.08f, 0.09f, 0.6f,
-                                     0.25f, 0.22f, 0.3f,  0.31f, 0.7f,  0.4f,  0.03f, 0.0f};
-    const double now = meterNow();
-    for (int i = 0; i < 16; ++i) {
-        StripState* ch = c->m_channels[i];
-        ch->setName(QString::fromUtf8(names[i]));
-        ch->setColor(colors[i]);
-        ch->setFader(faders[i]);
-        ch->setPan(pans[i]);
-        ch->meter().update(meters[i], std::nullopt, now);
-    }
-    c->m_channels[2]->setOn(false);
-    c->m_channels[15]->setOn(false);
-    c->m_channels[12]->setSolo(true);
-    c->m_anySolo = true;
-
-    ProcessingState& p = c->m_channels[0]->processing();
-    p.setHeadamp(0);
-    auto real = [&p](const ProcParam& param, float value) { p.set(param.key, param.wire(value)); };
-    real(Processing::headampGain(), 32);
-    real(Processing::lowCutFreq(), 40);
-    real(Processing::gateThreshold(), -42);
-    real(Processing::dynThreshold(), -18);
-    real(Processing::dynGain(), 4);
-    real(Processing::dynAttack(), 15);
-    const auto bands = Processing::bands(StripKind::channel);
-    const float bandFreq[4] = {60, 320, 3500, 9000};
-    const float bandGain[4] = {5, -7, 4, -3};
-    for (int b = 0; b < 4; ++b) {
-        real(bands[b].freq, bandFreq[b]);
-        real(bands[b].gain, bandGain[b]);
-    }
-    real(bands[1].q, 2.5f);
-    p.set(Processing::lowCutOn().key, 1);
-    p.set(Processing::gateOn().key, 1);
-    p.set(Processing::dynOn().key, 1);
-    p.set(Processing::dynRatio().key, 6);
-
-    c->m_main->setFader(0.75f);
-    c->m_main->meter().update(0.55f, 0.5f, now);
-    c->m_muteGroups[1] = true;
-    return c;
 }
 
 } // namespace x32

@@ -84,9 +84,6 @@ public:
     X32Console(const X32Console&) = delete;
     X32Console& operator=(const X32Console&) = delete;
 
-    // A console filled with sample data for design-time previews.
-    static std::unique_ptr<X32Console> demo();
-
     // Entry fields (saved by the application).
     QUuid id() const { return m_id; }
     QString displayName() const { return m_displayName; }
@@ -145,13 +142,6 @@ public:
     void handle(const OSCMessage& msg);
     // The lastError text of a failed send to the console at ip.
     static QString sendErrorText(int errorNumber, const QString& ip);
-    int routeCount() const;
-    bool hasRoute(const QString& address) const;
-
-    // Meter blobs: a 4-byte count that is not trusted, then little-endian floats.
-    static QList<float> meterFloats(const QByteArray& blob);
-    // Analyser blob: a 4-byte count, then up to 100 little-endian int16 values of 1/256 dB.
-    static QList<float> rtaValues(const QByteArray& blob);
 
     // Synchronisation and on-demand loading.
     void refresh();
@@ -186,8 +176,6 @@ public:
     void stopParty();
     // Ends a running party at application quit and waits until its restore has been sent.
     void stopPartyBeforeQuit();
-    // Fader value of channel i + 1 (i = 0...15) at wall-clock time t (seconds since 1970).
-    static float partyFaderValue(PartyMode mode, int i, double t);
 
 signals:
     void displayNameChanged();
@@ -210,6 +198,9 @@ signals:
     void rtaFrames(const QList<float>& frame);
 
 private:
+    // The sample console of view tests and benchmarks looks connected without a connection.
+    friend struct DemoConsole;
+
     // Queues work on the I/O queue; it does nothing once the console has been released.
     void onIO(std::function<void(ConsoleIO&)> work);
 
