@@ -6,7 +6,9 @@
 // pixels. The simulator holds its meters back so the window is still between changes.
 #include "X32Kit/console/ConnectionState.h"
 #include "X32Kit/model/X32Types.h"
+#include "X32UI/controls/LitButton.h"
 #include "X32UI/controls/Theme.h"
+#include "X32UI/models/SavedConsoleList.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -16,14 +18,18 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <limits>
 #include <optional>
 
 using namespace x32;
 using x32::test::spin;
 using x32::test::waitUntil;
+using x32::ui::SavedConsoleList;
 
 namespace {
 
@@ -178,6 +184,39 @@ int pixelsNear(const QImage& image, const QColor& color, int tolerance = 24) {
     return n;
 }
 
+// Where an unlit lit button with this title shows in a screenshot: the centre of the place whose
+// pixels agree best with the middle of the button drawn here (same code, same fonts), its title
+// on its fill, which does not depend on the button's width; absent when no place agrees closely.
+std::optional<QPoint> findLitButton(const QImage& image, const QString& title, int width) {
+    ui::LitButton button(title, false, ui::Theme::party(), width, {});
+    button.resize(button.sizeHint());
+    const QImage drawn = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    QRect inner(0, 0, std::min(drawn.width() - 6, 36), drawn.height() - 6);
+    inner.moveCenter(drawn.rect().center());
+    const auto cost = [&](int x, int y, long long limit) {
+        long long sum = 0;
+        for (int row = inner.top(); row <= inner.bottom() && sum < limit; ++row) {
+            const auto* a = reinterpret_cast<const QRgb*>(drawn.constScanLine(row));
+            const auto* b = reinterpret_cast<const QRgb*>(rgb.constScanLine(y + row));
+            for (int col = inner.left(); col <= inner.right(); ++col)
+                sum += std::abs(qGray(a[col]) - qGray(b[x + col]));
+        }
+        return sum;
+    };
+    long long best = std::numeric_limits<long long>::max();
+    QPoint at;
+    for (int y = 0; y + drawn.height() <= rgb.height(); ++y)
+        for (int x = 0; x + drawn.width() <= rgb.width(); ++x)
+            if (const long long c = cost(x, y, best); c < best) {
+                best = c;
+                at = QPoint(x, y) + drawn.rect().center();
+            }
+    // Within a few grey levels per pixel on average: antialiasing may differ a little.
+    if (best > 8LL * inner.width() * inner.height()) return std::nullopt;
+    return at;
+}
+
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -199,6 +238,10 @@ protected:
         ASSERT_TRUE(seeded) << "x32-seed-settings failed";
         ASSERT_TRUE(seeded->startsWith(settings.path().toUtf8())) << seeded->toStdString();
 
+        startApp();
+    }
+
+    void startApp() {
         app.setProcessEnvironment(environment);
         app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(kApp, {});
@@ -223,6 +266,16 @@ protected:
         if (!found || found->trimmed().isEmpty()) return false;
         window = QString::fromUtf8(found->trimmed().split('\n').first());
         return true;
+    }
+
+    // A real click at a point of the main window.
+    bool click(QPoint at) {
+        return run(QStringLiteral("xdotool"),
+                   {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                    QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                    QStringLiteral("1")},
+                   environment)
+            .has_value();
     }
 
     QImage shot() {
@@ -314,6 +367,38 @@ protected:
 
 // The console saved in the settings is connected at start: the application subscribes to the
 // console's changes and meters and asks for everything it mirrors.
+// The run script's seeding: the simulator's console is added when the list lacks it, and every
+// console the user added or linked stays as it was.
+TEST(SeedSettings, AddsOnlyWhatIsMissing) {
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    const auto saved = [&] {
+        QSettings file(config.filePath(QStringLiteral("x32-fadermesh/x32-fadermesh.conf")),
+                       QSettings::IniFormat);
+        QStringList names;
+        for (const auto& console :
+             SavedConsoleList::decode(file.value(SavedConsoleList::key()).toByteArray()).consoles)
+            names << console.name + (console.linked ? QStringLiteral(" (linked)") : QString());
+        return names;
+    };
+    const QString simulator = QStringLiteral("X32 Simulator@127.0.0.1:10023");
+    ASSERT_TRUE(run(kSeed, {QStringLiteral("--add-missing"), simulator}, environment));
+    EXPECT_EQ(saved(), QStringList{QStringLiteral("X32 Simulator")});
+    // What the user did in that run: another console, linked.
+    ASSERT_TRUE(run(kSeed,
+                    {QStringLiteral("X32 Simulator@127.0.0.1:10023"), QStringLiteral("--linked"),
+                     QStringLiteral("Monitors@127.0.0.1:10024")},
+                    environment));
+    ASSERT_TRUE(run(kSeed, {QStringLiteral("--add-missing"), simulator}, environment));
+    EXPECT_EQ(saved(),
+              (QStringList{QStringLiteral("X32 Simulator"), QStringLiteral("Monitors (linked)")}));
+    // A port the seeder's parser refuses.
+    EXPECT_FALSE(run(kSeed, {QStringLiteral("A@127.0.0.1:70000")}, environment));
+    EXPECT_FALSE(run(kSeed, {QStringLiteral("A@127.0.0.1: 1")}, environment));
+}
+
 TEST_F(EndToEnd, ConnectsToTheSavedConsoleAndSynchronises) {
     ASSERT_TRUE(synchronised());
     const QHash<QString, QString> seen = sim.received();
@@ -397,4 +482,157 @@ TEST_F(EndToEnd, ASilentConsoleShowsTheOfflineCardAndComesBackByItself) {
         shotWhen([&](const QImage& image) { return differingPixels(before, image) == 0; }, 20000);
     EXPECT_EQ(differingPixels(before, back), 0) << "the window did not come back";
     EXPECT_TRUE(synchronised(10000)) << "no new synchronisation after the console came back";
+}
+
+// Ended by a signal (a logout, a shutdown, Ctrl+C), the program quits as File > Quit does: the
+// party running on the console ends and channels 1-16 get their faders and mutes back.
+TEST_F(EndToEnd, QuittingBySignalRestoresARunningParty) {
+    // Channels with faders and mutes of their own, so a restore is told from a default.
+    for (int ch = 1; ch <= 16; ++ch) {
+        const QString base = QStringLiteral("/ch/%1/mix/").arg(ch, 2, 10, QLatin1Char('0'));
+        ASSERT_EQ(sim.command(QStringLiteral("set %1fader %2").arg(base).arg(0.3 + ch * 0.02)),
+                  QStringLiteral("ok"));
+        ASSERT_EQ(sim.command(QStringLiteral("set %1on %2").arg(base).arg(ch % 3 == 0 ? 0 : 1)),
+                  QStringLiteral("ok"));
+    }
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        if (app.state() == QProcess::NotRunning) {
+            sim.command(QStringLiteral("forget"));
+            startApp();
+        }
+        ASSERT_TRUE(synchronised());
+        QHash<QString, QString> before;
+        for (int ch = 1; ch <= 16; ++ch)
+            for (const char* what : {"fader", "on"}) {
+                const QString address = QStringLiteral("/ch/%1/mix/%2")
+                                            .arg(ch, 2, 10, QLatin1Char('0'))
+                                            .arg(QLatin1String(what));
+                before.insert(address, sim.value(address));
+            }
+        const QImage settled = settledShot();
+        ASSERT_FALSE(settled.isNull());
+        const std::optional<QPoint> wave = findLitButton(settled, QStringLiteral("Wave"), 46);
+        ASSERT_TRUE(wave) << "no \"Wave\" button on the screen";
+        ASSERT_TRUE(click(*wave));
+        // The party mutes channels 1-16 and moves their faders.
+        ASSERT_TRUE(waitUntil(
+            [&] { return sim.value(QStringLiteral("/ch/01/mix/on")) == QLatin1String("0"); }, 5000))
+            << "no party started";
+        spin(300);
+
+        ASSERT_EQ(::kill(pid_t(app.processId()), signal), 0);
+        ASSERT_TRUE(app.waitForFinished(10000));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            EXPECT_EQ(sim.value(it.key()).toStdString(), it.value().toStdString())
+                << it.key().toStdString();
+    }
+}
+
+// One instance per settings folder: a second start asks the running one to bring its window
+// forward, says so and ends; it never gets to the console.
+TEST_F(EndToEnd, ASecondStartBringsTheRunningWindowForwardAndEnds) {
+    ASSERT_TRUE(synchronised());
+    // Another program's window over the middle of the main window (white, where the main window
+    // is dark).
+    const QImage mainShot = settledShot();
+    ASSERT_FALSE(mainShot.isNull());
+    const auto whiteIn = [&](const QImage& image) {
+        return pixelsNear(image.copy(QRect(300, 300, 200, 200)), Qt::white, 8);
+    };
+    const auto rootShot = [&] {
+        const auto png =
+            run(QStringLiteral("import"),
+                {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")},
+                environment, 10000);
+        return png ? QImage::fromData(*png, "PNG") : QImage();
+    };
+    QProcess other;
+    other.setProcessEnvironment(environment);
+    other.start(QStringLiteral("xlogo"),
+                {QStringLiteral("-geometry"), QStringLiteral("400x400+200+200")});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([&] { return whiteIn(rootShot()) > 5000; }, 5000))
+        << "the other window did not come up";
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(kApp, {});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(second.readAllStandardError()),
+              QStringLiteral("x32-fadermesh is already running with these settings; its window "
+                             "was brought forward.\n"));
+    // The main window is in front again.
+    EXPECT_TRUE(waitUntil([&] { return whiteIn(rootShot()) == 0; }, 5000));
+    other.kill();
+    other.waitForFinished(1000);
+    EXPECT_EQ(app.state(), QProcess::Running);
+    const QString status = sim.command(QStringLiteral("status"));
+    EXPECT_TRUE(status.contains(QLatin1String("xremote clients: 1"))) << status.toStdString();
+
+    // Once the first has quit, the next start is the one instance.
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(10000));
+    startApp();
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+// "--help" and "--version" answer without a display and without touching the settings; anything
+// else is refused with the usage on standard error and exit code 2.
+TEST(CommandLine, HelpAndVersionNeedNoDisplayAndOtherOptionsAreRefused) {
+    QTemporaryDir settings;
+    ASSERT_TRUE(settings.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
+
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QString out; // a pattern
+        QString err; // a pattern
+    } const cases[] = {
+        {{QStringLiteral("--help")},
+         0,
+         QStringLiteral("^Usage: x32-fadermesh \\[options\\]\n.*-h, --help.*-v, --version"),
+         QStringLiteral("^$")},
+        {{QStringLiteral("-h")}, 0, QStringLiteral("^Usage: x32-fadermesh"), QStringLiteral("^$")},
+        {{QStringLiteral("--version")},
+         0,
+         QStringLiteral("^x32-fadermesh \\d+\\.\\d+\\.\\d+\n$"),
+         QStringLiteral("^$")},
+        {{QStringLiteral("--bogus")},
+         2,
+         QStringLiteral("^$"),
+         QStringLiteral("^x32-fadermesh: Unknown option 'bogus'\\.\nUsage: x32-fadermesh")},
+        {{QStringLiteral("console.example")},
+         2,
+         QStringLiteral("^$"),
+         QStringLiteral("Unexpected argument 'console\\.example'.*\nUsage: x32-fadermesh")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(kApp, c.arguments);
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), c.exitCode);
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        const auto matches = [](const QString& pattern, const QString& text) {
+            return QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption)
+                .match(text)
+                .hasMatch();
+        };
+        EXPECT_TRUE(matches(c.out, out)) << out.toStdString();
+        EXPECT_TRUE(matches(c.err, err)) << err.toStdString();
+    }
+    // Nothing was written: no settings, no lock.
+    EXPECT_TRUE(QDir(settings.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
 }

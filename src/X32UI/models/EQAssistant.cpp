@@ -170,11 +170,11 @@ void EQAssistant::stopListening() {
     m_rtaStarted = false;
 }
 
-void EQAssistant::handOverAnalyser() {
+void EQAssistant::handOverAnalyser(const QString& taker) {
     if (m_phase.kind() != Phase::Kind::listening) return;
     detach();
     m_rtaStarted = false;
-    setPhase(Phase::idle());
+    setPhase(Phase::failed(takenOverText(taker)));
 }
 
 void EQAssistant::cancelListening() {

@@ -46,6 +46,10 @@ public:
     static QString noDataText() {
         return QStringLiteral("The console sent no spectrum data. Use Starting Point instead.");
     }
+    static QString takenOverText(const QString& taker) {
+        return QStringLiteral("Stopped: ") + taker +
+               QStringLiteral(" is listening now. The console has one analyser.");
+    }
     static QString tooQuietText() {
         return QStringLiteral(
             "Not enough signal. Play the instrument while it listens, then try again.");
@@ -125,10 +129,10 @@ public:
     void listen();
     // Stops listening and returns to idle; the frames so far are not used.
     void cancelListening();
-    // Another strip's listening takes the console's analyser over: this one stops listening and
-    // returns to idle without stopping the analyser, so the selection to give back stays the one
-    // from before the first listening.
-    void handOverAnalyser();
+    // Another strip's listening (`taker`, its label) takes the console's analyser over: this one
+    // stops listening without stopping the analyser, so the selection to give back stays the one
+    // from before the first listening, and fails with takenOverText() instead of going quiet.
+    void handOverAnalyser(const QString& taker);
     // Sends the shown suggestion, remembering the values it replaces. Only while a suggestion is
     // shown and the console is connected: offline nothing would reach the console.
     void apply();

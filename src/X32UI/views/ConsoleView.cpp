@@ -2,6 +2,7 @@
 
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/model/StripState.h"
+#include "X32UI/controls/MeterView.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/EQAssistantStore.h"
 #include "X32UI/views/ChannelEditorView.h"
@@ -117,7 +118,7 @@ ConsoleView::ConsoleView(X32Console& console, bool showPopOut, AppModel* model, 
     , m_showPopOut(showPopOut)
     , m_model(model)
     , m_lastState(console.state())
-    , m_assistants(std::make_unique<EQAssistantStore>()) {
+    , m_assistants(EQAssistantStore::forConsole(console)) {
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Theme::background());
@@ -343,6 +344,18 @@ void ConsoleView::jump(MixerLayer layer) {
 
 void ConsoleView::spy() {
     m_state.trackSection(sectionFrames());
+    trackMetersInView();
+}
+
+// Runs with the spy, on every scroll step and change of layout: the meters scrolled out of the
+// viewport ask for no repaint on each meter frame.
+void ConsoleView::trackMetersInView() {
+    QWidget* viewport = m_scroller->viewport();
+    const QRect visible = viewport->rect();
+    for (ChannelStripView* view : m_sectionStrips)
+        if (MeterView* meter = view->meterView())
+            meter->setInView(
+                QRect(view->mapTo(viewport, QPoint(0, 0)), view->size()).intersects(visible));
 }
 
 void ConsoleView::sectionChanged() {

@@ -85,7 +85,7 @@ public:
     QWidget* editorSlot() const { return m_editorSlot; }
     // The open channel editor, or null.
     ChannelEditorView* editor() const { return m_editor; }
-    // The screen's EQ assistants, one per strip that has been edited.
+    // The console's EQ assistants, one per strip that has been edited on any of its screens.
     EQAssistantStore& assistants() const { return *m_assistants; }
 
 protected:
@@ -99,6 +99,7 @@ private:
     ChannelStripView* masterStrip(StripState& strip);
 
     void spy();
+    void trackMetersInView();
     void mixTargetChanged();
     void showMixTarget();
     void editingChanged();
@@ -130,9 +131,10 @@ private:
     QWidget* m_offlineCardSlot = nullptr;
     QPropertyAnimation* m_jumpAnimation = nullptr;
     ConnectionState m_lastState;
-    // One EQAssistant per strip, created on first use and kept for the screen's life, so an
-    // assistant survives its editor closing. Another console's screen has its own.
-    std::unique_ptr<EQAssistantStore> m_assistants;
+    // One EQAssistant per strip, created on first use, so an assistant survives its editor
+    // closing. Shared with every other screen of this console, so the console's one analyser
+    // has one listening whatever window it starts in.
+    std::shared_ptr<EQAssistantStore> m_assistants;
 };
 
 } // namespace x32::ui

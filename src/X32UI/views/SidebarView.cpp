@@ -15,8 +15,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPersistentModelIndex>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionMenuItem>
 #include <QVBoxLayout>
 
 namespace x32::ui {
@@ -52,6 +55,51 @@ QWidget* rowWidget(QLayout* content, QWidget* parent, int vertical = 3) {
     return widget;
 }
 
+// The list's clicks never swap the mixer screen by accident: a right click opens the row's menu
+// without selecting the row, and a click on a title, a status line, a found console or the space
+// below the rows leaves the selection as it is. A left click on a row selects it, and with Ctrl
+// on the selected row clears it, as in any list.
+class ConsoleList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    // Every selection the mouse makes (press, drag, release, double click) is decided here.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override {
+        if (event &&
+            (event->type() == QEvent::MouseButtonPress ||
+             event->type() == QEvent::MouseButtonRelease ||
+             event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseMove)) {
+            const bool onRow = index.isValid() && index.flags().testFlag(Qt::ItemIsSelectable);
+            const auto* mouse = static_cast<const QMouseEvent*>(event);
+            const bool otherButton =
+                event->type() != QEvent::MouseMove && mouse->button() != Qt::LeftButton;
+            if (!onRow || otherButton) return QItemSelectionModel::NoUpdate;
+        }
+        return QListWidget::selectionCommand(index, event);
+    }
+};
+
+// A row's menu, its destructive item drawn in red like every destructive button.
+class RowMenu : public QMenu {
+public:
+    using QMenu::QMenu;
+    void setDestructive(const QAction* action) { m_destructive = action; }
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
+        QMenu::initStyleOption(option, action);
+        if (action != m_destructive) return;
+        for (QPalette::ColorRole role :
+             {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            option->palette.setColor(role, Theme::red());
+    }
+
+private:
+    const QAction* m_destructive = nullptr;
+};
+
 QString foundName(const DiscoveredConsole& found) {
     return found.name.isEmpty() ? found.ip : found.name;
 }
@@ -73,7 +121,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_list = new QListWidget(this);
+    m_list = new ConsoleList(this);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -108,7 +156,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     connect(&discovery, &X32Discovery::isScanningChanged, this, [this] {
         const bool scanning = m_model.discovery().isScanning();
         m_scan->setEnabled(!scanning);
-        if (!scanning) m_scanEnded = true;
+        m_nothingNewFound = !scanning && newResults(m_model).isEmpty();
     });
 
     m_rebuild.setSingleShot(true);
@@ -143,7 +191,7 @@ QList<DiscoveredConsole> SidebarView::newResults(const AppModel& model) {
 }
 
 QMenu* SidebarView::contextMenu(X32Console& console, QWidget* parent) {
-    auto* menu = new QMenu(parent);
+    auto* menu = new RowMenu(parent);
     QPointer<X32Console> target(&console);
     const bool disconnected = console.state().kind() == ConnectionState::Kind::disconnected;
     menu->addAction(disconnected ? QStringLiteral("Connect") : QStringLiteral("Disconnect"), this,
@@ -168,9 +216,9 @@ QMenu* SidebarView::contextMenu(X32Console& console, QWidget* parent) {
     menu->addAction(QStringLiteral("Edit…"), this, [this, target] {
         if (target) edit(*target);
     });
-    menu->addAction(QStringLiteral("Remove"), this, [this, target] {
+    menu->setDestructive(menu->addAction(QStringLiteral("Remove"), this, [this, target] {
         if (target) confirmRemoval(*target);
-    });
+    }));
     return menu;
 }
 
@@ -192,10 +240,14 @@ void SidebarView::confirmRemoval(X32Console& console) {
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::Warning);
     box->setText(QStringLiteral("Remove ") + console.displayName() + QStringLiteral("?"));
-    // One role for both keeps them in this order whatever the platform's button layout.
-    QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::ActionRole);
+    // The destructive role comes before the cancel role in every platform's button order, so
+    // "Remove" stays first.
+    QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("remove"));
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::ActionRole);
+    QPalette destructive = remove->palette();
+    destructive.setColor(QPalette::ButtonText, Theme::red());
+    remove->setPalette(destructive);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancel"));
     box->setEscapeButton(cancel);
     // A stray Return during a show keeps the console.
@@ -253,7 +305,7 @@ QStringList SidebarView::wantedKeys() const {
 
     const X32Discovery& discovery = m_model.discovery();
     const QList<DiscoveredConsole> fresh = newResults(m_model);
-    if (discovery.isScanning() || discovery.lastError() || !fresh.isEmpty() || m_scanEnded) {
+    if (discovery.isScanning() || discovery.lastError() || !fresh.isEmpty() || m_nothingNewFound) {
         keys << QStringLiteral("section:Found on Network");
         for (const DiscoveredConsole& found : fresh)
             keys << QStringList{QStringLiteral("found:") + found.id(), found.name, found.model,
@@ -272,6 +324,9 @@ QStringList SidebarView::wantedKeys() const {
 }
 
 void SidebarView::rebuild() {
+    // A result offered since the scan (one it found, or one that became new when a saved console
+    // moved away from its address) means the scan did find something.
+    if (!newResults(m_model).isEmpty()) m_nothingNewFound = false;
     const QStringList keys = wantedKeys();
     if (keys == m_keys) return;
     m_keys = keys;
@@ -319,6 +374,16 @@ void SidebarView::rebuild() {
             QListWidgetItem* item = add(rowWidget(content, this, 0), QString(),
                                         Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             item->setData(kConsoleIdRole, console->id());
+            // A screen reader reads the list's items, not the widgets shown on them. The row
+            // outlives its item by a turn of the event loop when the list is rebuilt.
+            const QPersistentModelIndex index(m_list->model()->index(m_list->row(item), 0));
+            const auto describe = [model = m_list->model(), index, row] {
+                if (!index.isValid()) return;
+                model->setData(index, row->accessibleName(), Qt::AccessibleTextRole);
+                model->setData(index, row->accessibleDescription(), Qt::AccessibleDescriptionRole);
+            };
+            describe();
+            connect(row, &ConsoleRow::refreshed, row, describe);
         } else if (key.startsWith(QLatin1String("found:"))) {
             const DiscoveredConsole found = fresh.value(nextFound++);
             auto* content = new QHBoxLayout;

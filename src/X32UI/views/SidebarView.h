@@ -29,7 +29,7 @@ class AppModel;
 // and "Add". A row's context menu connects, links, opens, edits or removes its console; editing
 // opens the console editor sheet and removing asks first. Starts a scan the first time it is shown
 // with no consoles. "Found on Network" shows while a scan runs, with a scan error, with new
-// results, and after a scan has ended, so that a scan that found nothing new says so.
+// results, and after a scan that found nothing new, to say so.
 //
 // Rows follow their consoles at once; the list's sections are rebuilt after the model or the
 // scanner announce a change (coalesced to once per pass of the event loop).
@@ -96,9 +96,9 @@ private:
     QStringList m_keys;
     bool m_syncingSelection = false;
     bool m_shownOnce = false;
-    // A scan has ended while this sidebar existed: its outcome stays on show, "No new consoles
-    // found." included, until the next scan.
-    bool m_scanEnded = false;
+    // The last scan ended with nothing new to offer, and nothing new has been offered since:
+    // "No new consoles found." stays on show until the next scan.
+    bool m_nothingNewFound = false;
 
     QPointer<X32Console> m_editing;
     QPointer<ConsoleEditor> m_editorSheet;

@@ -53,10 +53,46 @@ TEST(EQAssistantStore, ASecondListeningStopsTheFirst) {
     kick.listen();
     ASSERT_TRUE(waitUntil([&] { return r.sim.value(kSelidx) == i32(0); }));
     snare.listen();
-    EXPECT_EQ(kick.phase(), EQAssistant::Phase::idle());
+    // The listening taken over says so.
+    EXPECT_EQ(kick.phase().kind(), Kind::failed);
+    EXPECT_TRUE(kick.phase().failure().startsWith(QStringLiteral("Stopped: Ch 02")))
+        << kick.phase().failure().toStdString();
     EXPECT_EQ(snare.phase().kind(), Kind::listening);
     ASSERT_TRUE(waitUntil([&] { return r.sim.value(kSelidx) == i32(1); }));
     EXPECT_EQ(r.writesOf(kSelidx, i32(9)), 0) << "the analyser went straight to the next strip";
     snare.cancelListening();
     ASSERT_TRUE(waitUntil([&] { return r.sim.value(kSelidx) == i32(9); }));
+}
+
+// Every screen of a console shares one store, so a listening started in one window takes the
+// analyser from a listening in the other, which says which strip took it. Another console, and a
+// console shown again after its screens were gone, get a store of their own.
+TEST(EQAssistantStore, OneStorePerConsoleAcrossItsScreens) {
+    Rig r;
+    r.ch(1).setName(QStringLiteral("Kick"));
+    r.ch(5).setName(QStringLiteral("Snare"));
+    r.connectAndSync();
+    std::shared_ptr<EQAssistantStore> mainWindow = EQAssistantStore::forConsole(*r.console);
+    std::shared_ptr<EQAssistantStore> ownWindow = EQAssistantStore::forConsole(*r.console);
+    ASSERT_EQ(mainWindow, ownWindow);
+    EQAssistant& snare = mainWindow->assistant(r.ch(5), *r.console);
+    EQAssistant& kick = ownWindow->assistant(r.ch(1), *r.console);
+    snare.listen();
+    ASSERT_EQ(snare.phase().kind(), Kind::listening);
+    kick.listen();
+    EXPECT_EQ(kick.phase().kind(), Kind::listening);
+    EXPECT_EQ(snare.phase(),
+              EQAssistant::Phase::failed(EQAssistant::takenOverText(QStringLiteral("Ch 01 Kick"))));
+    EXPECT_EQ(
+        EQAssistant::takenOverText(QStringLiteral("Ch 01 Kick")),
+        QStringLiteral("Stopped: Ch 01 Kick is listening now. The console has one analyser."));
+    kick.cancelListening();
+
+    Rig other;
+    EXPECT_NE(EQAssistantStore::forConsole(*other.console), mainWindow);
+    const EQAssistantStore* before = mainWindow.get();
+    mainWindow.reset();
+    EXPECT_EQ(EQAssistantStore::forConsole(*r.console).get(), before);
+    ownWindow.reset();
+    EXPECT_EQ(EQAssistantStore::forConsole(*r.console)->count(), 0);
 }

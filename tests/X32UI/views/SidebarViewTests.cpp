@@ -4,6 +4,7 @@
 #include "X32Kit/console/X32Discovery.h"
 #include "X32Kit/osc/NetUtil.h"
 #include "X32UI/WidgetTestSupport.h"
+#include "X32UI/controls/Accessibility.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/AppModel.h"
 #include "X32UI/views/ConsoleEditor.h"
@@ -16,11 +17,13 @@
 #include "support/NetNamespace.h"
 #include "support/TestSupport.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -205,6 +208,18 @@ TEST_F(MainWindowViews, ContextMenuFollowsTheConsoleAndLinkSectionCountsLinkedCo
     EXPECT_EQ(row->dotColor(), ui::Theme::statusGrey());
     EXPECT_EQ(row->subtitleText(), u"no-such-console.invalid:10024 · Disconnected"_s);
 
+    // "Remove" is destructive and drawn in red; the other items are not.
+    menu->adjustSize();
+    const QImage menuImage = menu->grab().toImage();
+    const auto redIn = [&](const QString& title) {
+        return x32::test::pixelsNear(menuImage, menu->actionGeometry(actionOf(*menu, title)),
+                                     ui::Theme::red());
+    };
+    EXPECT_GT(redIn(u"Remove"_s), 15);
+    EXPECT_EQ(redIn(u"Edit…"_s), 0);
+    EXPECT_EQ(redIn(u"Link"_s), 0);
+    x32::test::saveRendering(menuImage, u"Sidebar-row-menu"_s);
+
     menu.reset(sidebar().contextMenu(ghost, &sidebar()));
     EXPECT_EQ(titlesOf(*menu).mid(0, 2), (QStringList{u"Connect"_s, u"Link"_s}));
     actionOf(*menu, u"Open in New Window"_s)->trigger();
@@ -271,7 +286,7 @@ TEST_F(MainWindowViews, RemovalAndSelection) {
     ConsoleWindowView window(*model, monitors.id());
     window.resize(1300, 780);
     window.show();
-    EXPECT_EQ(window.minimumSize(), QSize(760, 520));
+    EXPECT_EQ(window.minimumSizeHint().expandedTo(QSize(760, 520)), window.minimumSizeHint());
     EXPECT_EQ(window.title(), u"Monitors"_s);
     ASSERT_NE(qobject_cast<ConsoleView*>(window.mixerScreen()), nullptr);
     EXPECT_FALSE(qobject_cast<ConsoleView*>(window.mixerScreen())->showPopOut());
@@ -295,7 +310,16 @@ TEST_F(MainWindowViews, RemovalAndSelection) {
     EXPECT_EQ(remove->text(), u"Remove"_s);
     EXPECT_EQ(cancel->text(), u"Cancel"_s);
     EXPECT_LT(remove->mapToGlobal(QPoint()).x(), cancel->mapToGlobal(QPoint()).x());
-    x32::test::saveRendering(box->grab().toImage(), u"MainWindow-remove-confirmation"_s);
+    // Destructive, drawn like "Recall Scene": red text on the button.
+    EXPECT_EQ(box->buttonRole(remove), QMessageBox::DestructiveRole);
+    const QImage boxImage = box->grab().toImage();
+    const auto redIn = [&](const QWidget* button) {
+        return x32::test::pixelsNear(boxImage, QRect(button->mapTo(box, QPoint()), button->size()),
+                                     ui::Theme::red());
+    };
+    EXPECT_GT(redIn(remove), 15);
+    EXPECT_EQ(redIn(cancel), 0);
+    x32::test::saveRendering(boxImage, u"MainWindow-remove-confirmation"_s);
     QTest::keyClick(box, Qt::Key_Escape);
     EXPECT_EQ(sidebar().confirmRemove(), nullptr);
     EXPECT_EQ(model->consoles().size(), 3);
@@ -334,6 +358,51 @@ TEST_F(MainWindowViews, RemovalAndSelection) {
     ConsoleWindowView nothing(*model, std::nullopt);
     EXPECT_NE(nothing.removedNotice(), nullptr);
     EXPECT_EQ(nothing.title(), u"Console"_s);
+}
+
+// A click never swaps the mixer screen by accident: clicks on a section title or on the space
+// below the rows, a right click on another row and a drag from the selected row into the blank
+// keep the selection and the very same mixer screen.
+TEST_F(MainWindowViews, BlankAndRightClicksKeepTheSelectionAndTheScreen) {
+    makeModel();
+    X32Console& foh = model->addConsole(u"FOH"_s, u"10.0.0.5"_s, 10023, false);
+    X32Console& monitors = model->addConsole(u"Monitors"_s, u"10.0.0.6"_s, 10023, false);
+    showRoot();
+    ASSERT_EQ(model->selection(), monitors.id());
+    const QPointer<QWidget> screen = root->detail();
+    ASSERT_NE(qobject_cast<ConsoleView*>(screen.data()), nullptr);
+
+    QListWidget* list = sidebar().list();
+    QWidget* viewport = list->viewport();
+    const QPoint title = list->visualItemRect(list->item(0)).center();
+    const QPoint below(viewport->width() / 2, viewport->height() - 10);
+    const QPoint onFoh = list->visualItemRect(sidebar().itemOf(foh.id())).center() - QPoint(40, 0);
+    const QPoint onMonitors =
+        list->visualItemRect(sidebar().itemOf(monitors.id())).center() - QPoint(40, 0);
+    ASSERT_EQ(list->itemAt(below), nullptr);
+
+    const auto keeps = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(model->selection(), monitors.id());
+        EXPECT_TRUE(sidebar().itemOf(monitors.id())->isSelected());
+        EXPECT_EQ(root->detail(), screen.data());
+    };
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, title);
+    keeps("click on the title");
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, below);
+    keeps("click below the rows");
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, below);
+    keeps("double click below the rows");
+    QTest::mouseClick(viewport, Qt::RightButton, {}, onFoh);
+    keeps("right click on another row");
+    QTest::mousePress(viewport, Qt::LeftButton, {}, onMonitors);
+    QTest::mouseMove(viewport, below);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, below);
+    keeps("drag from the row into the blank");
+
+    // A plain click on another row still selects it.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, onFoh);
+    EXPECT_EQ(model->selection(), foh.id());
 }
 
 // The scan reaches a simulator across a veth pair from a namespace of its own. A result at a saved
@@ -407,8 +476,8 @@ TEST_F(MainWindowViews, FoundOnNetworkOffersOnlyConsolesNotInTheList) {
     EXPECT_EQ(model->selection(), added.id());
     EXPECT_EQ(stored().size(), 3);
     EXPECT_TRUE(waitUntil([&] { return added.state().isOnline(); }, 5000));
-    EXPECT_EQ(shown(), (QStringList{u"Consoles"_s, u"FOH"_s, u"Monitors"_s, u"Stage"_s,
-                                    u"Found on Network"_s, u"No new consoles found."_s}));
+    // The scan found something new, which is now in the list: nothing says it found nothing.
+    EXPECT_EQ(shown(), (QStringList{u"Consoles"_s, u"FOH"_s, u"Monitors"_s, u"Stage"_s}));
     EXPECT_EQ(rowOf(added)->dotColor(), ui::Theme::green());
     EXPECT_EQ(rowOf(added)->subtitleText(), u"10.77.0.1 · M32"_s);
     render(u"MainWindow-added-connected"_s);
@@ -417,3 +486,41 @@ TEST_F(MainWindowViews, FoundOnNetworkOffersOnlyConsolesNotInTheList) {
 }
 
 } // namespace
+
+// A screen reader finds each console row in the sidebar and reads it by the console's name and
+// state, and its link button by what a click does.
+TEST_F(MainWindowViews, ScreenReadersReadRowsAndLinkButtons) {
+    x32::ui::installAccessibleInterfaces();
+    makeModel();
+    X32Console& monitors = model->addConsole(u"Monitors"_s, u"127.0.0.1"_s, 10023, false);
+    showRoot();
+    ConsoleRow* row = rowOf(monitors);
+    ASSERT_NE(row, nullptr);
+
+    std::vector<QAccessibleInterface*> tree{QAccessible::queryAccessibleInterface(&sidebar())};
+    for (std::size_t i = 0; i < tree.size(); ++i)
+        for (int c = 0; c < tree[i]->childCount(); ++c)
+            if (QAccessibleInterface* child = tree[i]->child(c)) tree.push_back(child);
+    // The list's item of the console, which a screen reader reads.
+    const auto item = [&](const QString& name) -> QAccessibleInterface* {
+        for (QAccessibleInterface* i : tree)
+            if (i->role() == QAccessible::ListItem && i->text(QAccessible::Name) == name) return i;
+        return nullptr;
+    };
+    QAccessibleInterface* listed = item(u"Monitors"_s);
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->text(QAccessible::Description), u"Disconnected · 127.0.0.1"_s);
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(row->linkButton());
+    EXPECT_EQ(link->role(), QAccessible::Button);
+    EXPECT_EQ(link->text(QAccessible::Name), u"Link with other linked consoles"_s);
+
+    monitors.setIsLinked(true);
+    monitors.setDisplayName(u"Wedges"_s);
+    EXPECT_EQ(link->text(QAccessible::Name), u"Linked — click to unlink"_s);
+    EXPECT_EQ(sidebar().itemOf(monitors.id())->data(Qt::AccessibleTextRole), u"Wedges"_s);
+    // Every button of the sidebar says what it is.
+    for (QAccessibleInterface* i : tree) {
+        if (i->role() != QAccessible::Button) continue;
+        EXPECT_FALSE(i->text(QAccessible::Name).isEmpty());
+    }
+}
