@@ -2,12 +2,10 @@
 
 #include "X32Kit/console/ConsoleAddresses.h"
 #include "X32Kit/console/ConsoleIO.h"
-#include "X32Kit/console/MeterBlobs.h"
 #include "X32Kit/console/PartyRunner.h"
 #include "X32Kit/console/RouteTable.h"
 #include "X32Kit/console/SyncScheduler.h"
 #include "X32Kit/console/WriteTracker.h"
-#include "X32Kit/model/ConsoleText.h"
 #include "X32Kit/model/X32Types.h"
 #include "X32Kit/osc/NetUtil.h"
 #include "X32Kit/osc/SerialQueue.h"
@@ -17,9 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cmath>
-#include <future>
 
 namespace x32 {
 
@@ -27,40 +23,8 @@ using IO = ConsoleIO;
 
 namespace {
 
-using Clock = X32Console::Clock;
-
-// Meter time stamps: seconds on the monotonic clock.
-double meterNow() {
-    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-}
-
-int saturatedInt(std::int64_t v) {
-    return int(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
-}
-
-QString headampAddress(int h, QStringView leaf) {
-    return ConsoleAddresses::headamp(h, leaf);
-}
-QString headampIndexAddress(int channel) {
-    return ConsoleAddresses::headampIndex(channel);
-}
-QString sceneNameAddress(int slot) {
-    return ConsoleAddresses::sceneName(slot);
-}
-
-const QString& kMeters0 = ConsoleAddresses::meters0();
-const QString& kMeters2 = ConsoleAddresses::meters2();
-const QString& kMeters15 = ConsoleAddresses::meters15();
-const QString& kXinfo = ConsoleAddresses::xinfo();
-const QString& kInfo = ConsoleAddresses::info();
 const QString& kSelidx = ConsoleAddresses::selection();
 const QString& kSceneCurrent = ConsoleAddresses::sceneCurrent();
-
-// A NaN from the console is no value: kept, it would never compare equal to itself and a party
-// restore would write it back to the console.
-std::optional<float> number(std::optional<float> v) {
-    return v && !std::isnan(*v) ? v : std::nullopt;
-}
 
 } // namespace
 
@@ -310,198 +274,6 @@ void X32Console::setSendError(int err, const QString& ip) {
     setLastError(err == 0 ? OptionalText() : OptionalText(sendErrorText(err, ip)));
 }
 
-// Routes and inbound values
-
-void X32Console::handle(const OSCMessage& msg) {
-    assertMain();
-    const QString& address = msg.address;
-    // Meter data first: three exact comparisons, then nothing else of this path.
-    if (address == kMeters0 || address == kMeters2 || address == kMeters15) {
-        if (msg.arguments.empty() || msg.arguments.front().kind() != OSCArgument::Kind::Blob)
-            return;
-        const QByteArrayView blob = std::get<OSCBlob>(msg.arguments.front().value()).view();
-        if (address == kMeters0) {
-            applyMeters0(MeterBlobs::readLevels(blob));
-        } else if (address == kMeters2) {
-            applyMeters2(MeterBlobs::readLevels(blob));
-        } else if (m_rtaActive) {
-            const QList<float> frame = MeterBlobs::readAnalyser(blob);
-            if (frame.size() == 100) emit rtaFrames(frame);
-        }
-        return;
-    }
-    if (m_trafficLog) m_trafficLog(QStringLiteral("\u2190 ") + msg.description());
-    m_sync->answered(address);
-
-    if (address == kXinfo || address == kInfo) {
-        if (msg.arguments.size() < 4) return;
-        auto text = [&](int i) {
-            return consoleText(msg.arguments[i].stringValue().value_or(QString()));
-        };
-        auto assign = [this](QString& field, const QString& value, void (X32Console::*sig)()) {
-            if (field != value) {
-                field = value;
-                emit(this->*sig)();
-            }
-        };
-        if (address == kXinfo) {
-            assign(m_consoleName, text(1), &X32Console::consoleNameChanged);
-            assign(m_model, text(2), &X32Console::modelChanged);
-            assign(m_firmware, text(3), &X32Console::firmwareChanged);
-        } else {
-            if (m_model.isEmpty()) assign(m_model, text(2), &X32Console::modelChanged);
-            if (m_firmware.isEmpty()) assign(m_firmware, text(3), &X32Console::firmwareChanged);
-        }
-        return;
-    }
-
-    const Route* route = m_routes->find(address);
-    if (!route || msg.arguments.empty()) return;
-    const OSCArgument& arg = msg.arguments.front();
-    if (const auto resend = m_writes->checkReply(address, arg)) {
-        // The console contradicted a write being confirmed: it gets the write again, and the
-        // reply is dropped.
-        if (m_trafficLog) m_trafficLog(QStringLiteral("resend ") + resend->description());
-        const int gen = m_generation;
-        onIO([msg = *resend, gen](IO& io) { io.send(msg, gen); });
-        return;
-    }
-    if (m_writes->inEchoWindow(address)) return;
-    apply(*route, arg);
-}
-
-void X32Console::apply(const Route& route, const OSCArgument& arg) {
-    using K = Route::Kind;
-    StripState* strip = route.strip;
-    switch (route.kind) {
-    case K::name:
-        if (arg.kind() == OSCArgument::Kind::String) {
-            const QString text = consoleText(std::get<QString>(arg.value()));
-            if (strip->name() != text) strip->setName(text);
-        }
-        return;
-    case K::color:
-        if (const auto v = arg.intValue(); v && strip->color() != saturatedInt(*v))
-            strip->setColor(saturatedInt(*v));
-        return;
-    case K::fader:
-        if (const auto v = number(arg.floatValue()); v && strip->fader() != *v) strip->setFader(*v);
-        return;
-    case K::on:
-        if (const auto v = arg.intValue(); v && strip->on() != (*v != 0)) strip->setOn(*v != 0);
-        return;
-    case K::pan:
-        if (const auto v = number(arg.floatValue()); v && strip->pan() != *v) strip->setPan(*v);
-        return;
-    case K::solo:
-        if (const auto v = arg.intValue(); v && strip->solo() != (*v != 0)) {
-            strip->setSolo(*v != 0);
-            updateAnySolo();
-        }
-        return;
-    case K::send:
-        if (const auto v = number(arg.floatValue()); v && strip->sends()[route.number - 1] != *v)
-            strip->setSend(route.number, *v);
-        return;
-    case K::muteGroup:
-        if (const auto v = arg.intValue(); v && m_muteGroups[route.number - 1] != (*v != 0)) {
-            m_muteGroups[route.number - 1] = *v != 0;
-            emit muteGroupsChanged();
-        }
-        return;
-    case K::sceneName:
-        if (arg.kind() == OSCArgument::Kind::String) {
-            const QString text = consoleText(std::get<QString>(arg.value()));
-            const auto it = m_sceneNames.constFind(route.number);
-            if (it == m_sceneNames.constEnd() || *it != text) {
-                m_sceneNames.insert(route.number, text);
-                emit sceneNamesChanged();
-            }
-        }
-        return;
-    // Out of range, a value would read "+400.0 dB" or "-inf ms": held within it, like the
-    // controls hold a fader.
-    case K::proc:
-        if (const auto v = number(route.param->wireValue(arg)))
-            strip->processing().set(route.param->key, route.param->clamp(*v));
-        return;
-    case K::headampIndex:
-        applyHeadampIndex(*strip, arg);
-        return;
-    case K::headamp:
-        if (const auto v = number(route.param->wireValue(arg))) {
-            const float value = route.param->clamp(*v);
-            for (StripState* channel : m_channels)
-                if (channel->processing().headamp() == route.number)
-                    channel->processing().set(route.param->key, value);
-        }
-        return;
-    case K::sceneCurrent:
-        if (const auto v = arg.intValue()) {
-            const OptionalInt scene =
-                *v >= 0 ? OptionalInt(saturatedInt(*v)) : OptionalInt(std::nullopt);
-            if (m_currentScene != scene) {
-                m_currentScene = scene;
-                emit currentSceneChanged();
-            }
-        }
-        return;
-    case K::selection: {
-        const auto v = arg.intValue();
-        m_consoleSelection = v ? OptionalInt(saturatedInt(*v)) : OptionalInt(std::nullopt);
-        return;
-    }
-    }
-}
-
-void X32Console::applyHeadampIndex(StripState& strip, const OSCArgument& arg) {
-    const auto v = arg.intValue();
-    if (!v) return;
-    const OptionalInt index = (*v >= 0 && *v <= 127) ? OptionalInt(int(*v)) : std::nullopt;
-    const std::optional<float> gain =
-        m_pendingLinkedGain.contains(strip.id())
-            ? std::optional<float>(m_pendingLinkedGain.take(strip.id()))
-            : std::nullopt;
-    ProcessingState& processing = strip.processing();
-    if (!index) {
-        if (processing.headamp()) processing.setHeadamp(std::nullopt);
-        return;
-    }
-    if (processing.headamp() == index) return;
-    processing.setHeadamp(index);
-    startSync({headampAddress(*index, u"gain"), headampAddress(*index, u"phantom")});
-    if (gain) applyProcessing(strip, Processing::headampGain(), *gain);
-}
-
-void X32Console::updateAnySolo() {
-    const bool any = std::any_of(m_allStrips.begin(), m_allStrips.end(),
-                                 [](const StripState* s) { return s->solo(); });
-    if (m_anySolo != any) {
-        m_anySolo = any;
-        emit anySoloChanged();
-    }
-}
-
-// Meters and analyser
-
-void X32Console::applyMeters0(const QList<float>& values) {
-    const double now = meterNow();
-    qsizetype k = 0;
-    for (const auto* list : {&m_channels, &m_auxIns, &m_fxReturns, &m_buses, &m_matrices}) {
-        for (StripState* strip : *list) {
-            if (k >= values.size()) return;
-            strip->meter().update(values[k++], std::nullopt, now);
-        }
-    }
-}
-
-void X32Console::applyMeters2(const QList<float>& values) {
-    if (values.size() < 25) return;
-    const double now = meterNow();
-    m_main->meter().update(values[22], values[23], now);
-    m_mono->meter().update(values[24], std::nullopt, now);
-}
-
 // Outbound
 
 void X32Console::transmit(const OSCMessage& msg, bool continuous) {
@@ -584,9 +356,10 @@ QStringList X32Console::processingAddresses(const StripState& strip) const {
     for (const ProcParam& param : Processing::params(strip.kind()))
         if (!param.isHeadamp()) list << strip.paths().base + QLatin1Char('/') + param.key;
     if (strip.kind() == StripKind::channel) {
-        list << headampIndexAddress(strip.index());
+        list << ConsoleAddresses::headampIndex(strip.index());
         if (const OptionalInt h = strip.processing().headamp())
-            list << headampAddress(*h, u"gain") << headampAddress(*h, u"phantom");
+            list << ConsoleAddresses::headamp(*h, u"gain")
+                 << ConsoleAddresses::headamp(*h, u"phantom");
     }
     return list;
 }
@@ -670,7 +443,7 @@ void X32Console::loadSceneNames() {
     if (!isConnected()) return;
     QStringList list;
     for (int s = 0; s <= 99; ++s)
-        list << sceneNameAddress(s);
+        list << ConsoleAddresses::sceneName(s);
     list << kSceneCurrent;
     startSync(list);
 }

@@ -217,13 +217,20 @@ private:
     void resetMeters();
     void setSendError(int err, const QString& ip);
 
-    // Inbound.
+    // Inbound. Each handle part returns true when the message was its own.
+    bool handleMeters(const OSCMessage& msg);
+    bool handleInfo(const OSCMessage& msg);
+    // A routed value, by the row of its route's kind.
     void apply(const Route& route, const OSCArgument& arg);
     void applyHeadampIndex(StripState& strip, const OSCArgument& arg);
+    // Every channel fed by the headamp shows its gain or phantom power.
+    void setOnHeadamp(int headamp, const QString& key, float value);
     void updateAnySolo();
-    bool applyProcessing(StripState& strip, const ProcParam& param, float value);
     void applyMeters0(const QList<float>& values);
     void applyMeters2(const QList<float>& values);
+
+    // A headamp change from this console: mirrored on every channel it feeds and sent.
+    bool applyProcessing(StripState& strip, const ProcParam& param, float value);
 
     // Outbound.
     void transmit(const OSCMessage& msg, bool continuous);

@@ -276,13 +276,10 @@ void X32Console::stopPartyBeforeQuit() {
     sent.wait_for(std::chrono::seconds(3));
 }
 
-// Headamp gain and phantom power belong to the headamp: every channel it feeds shows the change.
-
 bool X32Console::applyProcessing(StripState& strip, const ProcParam& param, float value) {
     const OptionalInt h = strip.processing().headamp();
     if (!h) return false;
-    for (StripState* channel : m_channels)
-        if (channel->processing().headamp() == h) channel->processing().set(param.key, value);
+    setOnHeadamp(*h, param.key, value);
     const bool phantom = param == Processing::phantom();
     const OSCMessage msg(ConsoleAddresses::headamp(*h, phantom ? u"phantom" : u"gain"),
                          {param.argument(value)});
