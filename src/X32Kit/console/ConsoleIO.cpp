@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 
 namespace x32 {
@@ -126,6 +127,31 @@ void ConsoleIO::sendAll(const std::vector<OSCMessage>& msgs, int gen) {
         send(msg, gen);
 }
 
+void ConsoleIO::askInfo(int gen) {
+    sendPaced({query(xinfoAddress), query(infoAddress)}, 16, timing.infoPacing, gen);
+}
+
+void ConsoleIO::sendPaced(std::vector<OSCMessage> msgs, int batch, double interval, int gen) {
+    assertQueue();
+    std::weak_ptr<ConsoleIO> weak = weak_from_this();
+    double delay = 0;
+    for (size_t start = 0; start < msgs.size(); start += size_t(batch)) {
+        const size_t end = std::min(msgs.size(), start + size_t(batch));
+        std::vector<OSCMessage> chunk(msgs.begin() + qsizetype(start),
+                                      msgs.begin() + qsizetype(end));
+        m_queue->asyncAfter(delay, [weak, chunk = std::move(chunk), gen] {
+            if (auto io = weak.lock()) io->sendAll(chunk, gen);
+        });
+        delay += interval;
+    }
+}
+
+void ConsoleIO::setAnalyserSubscribed(bool on, int gen) {
+    assertQueue();
+    rtaActiveIO = on;
+    if (on) send(subscription(meters15Address), gen);
+}
+
 void ConsoleIO::sendSubscriptions(int gen) {
     send(query(xremoteAddress), gen);
     send(subscription(meters0Address), gen);
@@ -181,10 +207,10 @@ void ConsoleIO::timerTick(int gen) {
     }
 }
 
-void ConsoleIO::pace(std::vector<OSCMessage> msgs, int gen) {
+void ConsoleIO::pace(const QStringList& addresses, int gen) {
     assertQueue();
-    for (OSCMessage& msg : msgs)
-        paced.emplace_back(std::move(msg), gen);
+    for (const QString& address : addresses)
+        paced.emplace_back(query(address), gen);
     if (!drainScheduled && !paced.empty()) drain();
 }
 
@@ -198,7 +224,7 @@ void ConsoleIO::drain() {
         scheduleDrain(due - now);
         return;
     }
-    for (int i = 0; i < chunkSize && !paced.empty(); ++i) {
+    for (int i = 0; i < ConsoleTiming::queryChunk && !paced.empty(); ++i) {
         send(paced.front().first, paced.front().second);
         paced.pop_front();
     }
