@@ -18,7 +18,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -85,16 +85,19 @@ protected:
         return sidebar().shownTexts();
     }
     ConsoleRow* rowOf(const X32Console& console) const {
-        QListWidgetItem* item = sidebar().itemOf(console.id());
-        QWidget* widget = item ? sidebar().list()->itemWidget(item) : nullptr;
+        const QModelIndex index = sidebar().indexOf(console.id());
+        QWidget* widget = index.isValid() ? sidebar().list()->indexWidget(index) : nullptr;
         return widget ? widget->findChild<ConsoleRow*>() : nullptr;
     }
     void clickRow(const X32Console& console, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QListWidget* list = sidebar().list();
-        const QRect rect = list->visualItemRect(sidebar().itemOf(console.id()));
+        QListView* list = sidebar().list();
+        const QRect rect = list->visualRect(sidebar().indexOf(console.id()));
         // Left of the link button, on the row's name.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
                           rect.center() - QPoint(40, 0));
+    }
+    bool isSelected(const X32Console& console) const {
+        return sidebar().list()->selectionModel()->isSelected(sidebar().indexOf(console.id()));
     }
     bool waitForScanEnd() {
         return waitUntil([&] { return !model->discovery().isScanning(); }, 8000);
@@ -337,7 +340,7 @@ TEST_F(MainWindowViews, RemovalAndSelection) {
     x32::test::saveRendering(window.grab().toImage(), u"ConsoleWindow-removed"_s);
     EXPECT_EQ(stored().size(), 2);
     EXPECT_EQ(shown(), (QStringList{u"Consoles"_s, u"FOH"_s, u"Stage"_s}));
-    EXPECT_TRUE(sidebar().itemOf(foh.id())->isSelected());
+    EXPECT_TRUE(isSelected(foh));
 
     // Ctrl-click on the selected row clears the list's selection.
     clickRow(foh, Qt::ControlModifier);
@@ -346,7 +349,7 @@ TEST_F(MainWindowViews, RemovalAndSelection) {
     EXPECT_EQ(root->shownConsole(), std::nullopt);
     // Selecting in the model selects the row and shows its mixer screen.
     model->setSelection(stage.id());
-    EXPECT_TRUE(sidebar().itemOf(stage.id())->isSelected());
+    EXPECT_TRUE(isSelected(stage));
     EXPECT_EQ(root->shownConsole(), stage.id());
     sidebar().list()->clearSelection();
     EXPECT_EQ(model->selection(), std::nullopt);
@@ -370,19 +373,19 @@ TEST_F(MainWindowViews, BlankAndRightClicksKeepTheSelectionAndTheScreen) {
     const QPointer<QWidget> screen = root->detail();
     ASSERT_NE(qobject_cast<ConsoleView*>(screen.data()), nullptr);
 
-    QListWidget* list = sidebar().list();
+    QListView* list = sidebar().list();
     QWidget* viewport = list->viewport();
-    const QPoint title = list->visualItemRect(list->item(0)).center();
+    const QPoint title = list->visualRect(list->model()->index(0, 0)).center();
     const QPoint below(viewport->width() / 2, viewport->height() - 10);
-    const QPoint onFoh = list->visualItemRect(sidebar().itemOf(foh.id())).center() - QPoint(40, 0);
+    const QPoint onFoh = list->visualRect(sidebar().indexOf(foh.id())).center() - QPoint(40, 0);
     const QPoint onMonitors =
-        list->visualItemRect(sidebar().itemOf(monitors.id())).center() - QPoint(40, 0);
-    ASSERT_EQ(list->itemAt(below), nullptr);
+        list->visualRect(sidebar().indexOf(monitors.id())).center() - QPoint(40, 0);
+    ASSERT_FALSE(list->indexAt(below).isValid());
 
     const auto keeps = [&](const char* what) {
         SCOPED_TRACE(what);
         EXPECT_EQ(model->selection(), monitors.id());
-        EXPECT_TRUE(sidebar().itemOf(monitors.id())->isSelected());
+        EXPECT_TRUE(isSelected(monitors));
         EXPECT_EQ(root->detail(), screen.data());
     };
     QTest::mouseClick(viewport, Qt::LeftButton, {}, title);
