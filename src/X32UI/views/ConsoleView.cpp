@@ -2,6 +2,7 @@
 
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/model/StripState.h"
+#include "X32UI/controls/BandedFill.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/EQAssistantStore.h"
 #include "X32UI/views/ChannelEditorView.h"
@@ -29,8 +30,6 @@ namespace {
 
 constexpr qreal titleSize = 9;
 constexpr qreal titleTracking = 0.8;
-// Device rows Qt fills on the painting thread (see the dim).
-constexpr int fillBandDeviceRows = 64;
 
 // A flat line or bar of one colour, inset from its top and bottom edge.
 class Rule : public QWidget {
@@ -101,13 +100,9 @@ protected:
         // The changed parts only (the meters that moved), not their bounding rectangle.
         QPainter p(this);
         const QColor dim = Theme::withOpacity(Theme::background(), 1 - offlineOpacity);
-        // In bands low enough that the raster engine fills each on this thread: it hands taller
-        // fills to its thread pool, whose hand-offs cost ten times the fill of a meter's column.
-        const int fillBand = std::max(1, int(fillBandDeviceRows / devicePixelRatioF()));
+        // Banded: a thread-pool hand-off costs ten times the fill of a meter's column.
         for (const QRect& r : event->region())
-            for (int y = r.top(); y <= r.bottom(); y += fillBand)
-                p.fillRect(QRect(r.left(), y, r.width(), std::min(fillBand, r.bottom() + 1 - y)),
-                           dim);
+            BandedFill::fill(p, QRectF(r), dim);
     }
 };
 
