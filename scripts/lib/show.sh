@@ -48,31 +48,54 @@ show_start_display() {
   export DISPLAY=:$(head -n 1 "$show_work/display")
 }
 
-# show_start_sim [OPTIONS…]: the simulator on 127.0.0.1:10023; commands go to it with show_sim_do.
-show_start_sim() {
-  mkfifo "$show_work/sim-in"
-  "$show_sim" "$@" <"$show_work/sim-in" >"$show_work/sim-out" 2>&1 &
+# show_start_sim_on PORT [OPTIONS…]: a simulator on 127.0.0.1:PORT; commands go to it with
+# show_sim_do_on PORT, and what it answers is in the file show_sim_out PORT names.
+declare -A show_sim_fds
+show_start_sim_on() {
+  local port=$1
+  shift
+  mkfifo "$show_work/sim-$port-in"
+  "$show_sim" --port "$port" "$@" <"$show_work/sim-$port-in" >"$(show_sim_out "$port")" 2>&1 &
   show_pids+=($!)
-  exec {show_sim_fd}>"$show_work/sim-in"
+  local fd
+  exec {fd}>"$show_work/sim-$port-in"
+  show_sim_fds[$port]=$fd
   local n
   for n in $(seq 100); do
-    grep -q '(UDP)' "$show_work/sim-out" 2>/dev/null && return 0
+    grep -q '(UDP)' "$(show_sim_out "$port")" 2>/dev/null && return 0
     sleep 0.1
   done
-  echo "the simulator did not start: $(cat "$show_work/sim-out")" >&2
+  echo "the simulator did not start: $(cat "$(show_sim_out "$port")")" >&2
   return 1
 }
 
+show_sim_do_on() {
+  local port=$1
+  shift
+  printf '%s\n' "$*" >&"${show_sim_fds[$port]}"
+}
+
+show_sim_out() {
+  echo "$show_work/sim-${1:-10023}-out"
+}
+
+# show_start_sim [OPTIONS…]: the simulator on 127.0.0.1:10023; commands go to it with show_sim_do.
+show_start_sim() {
+  show_start_sim_on 10023 "$@"
+}
+
 show_sim_do() {
-  printf '%s\n' "$*" >&"$show_sim_fd"
+  show_sim_do_on 10023 "$@"
 }
 
 # show_start_app [APP OPTIONS…]: the application with settings of its own that hold the
-# simulator's console (auto-connect on); sets show_app_pid.
+# consoles of show_consoles (x32-seed-settings arguments; by default the simulator's console),
+# each with auto-connect on; sets show_app_pid.
+show_consoles=("X32 Simulator@127.0.0.1:10023")
 show_start_app() {
   export XDG_CONFIG_HOME=$show_work/config
   mkdir -p "$XDG_CONFIG_HOME"
-  "$show_seed" "X32 Simulator@127.0.0.1:10023" >/dev/null
+  "$show_seed" "${show_consoles[@]}" >/dev/null
   QT_QPA_PLATFORM=xcb "$show_app" "$@" >"$show_work/app-out" 2>&1 &
   show_app_pid=$!
   show_pids+=($show_app_pid)
@@ -82,7 +105,7 @@ show_start_app() {
 show_main_window() {
   local n id
   for n in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name '^X32 Fadermesh$' 2>/dev/null | head -n 1) || true
+    id=$(timeout 5 xdotool search --onlyvisible --name '^X32 Fadermesh$' 2>/dev/null | head -n 1) || true
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
   done

@@ -152,6 +152,7 @@ void X32Sim::onDatagram(const QByteArray& datagram, const sockaddr_in& fromAddre
     Q_ASSERT(m_queue->isCurrent());
     const SimEndpoint from = SimEndpoint::fromSockaddr(fromAddress);
     double t = clockIO();
+    double wallArrival = 0;
     // The moment the datagram reached the socket, not the moment this queue got to it: a busy
     // queue would otherwise bunch up the times of datagrams that arrived well apart.
     if (arrived) {
@@ -169,12 +170,17 @@ void X32Sim::onDatagram(const QByteArray& datagram, const sockaddr_in& fromAddre
         }
         const double age = wallNow - *arrived;
         if (age >= 0 && age < 10) t -= age;
+        wallArrival = *arrived;
+    } else {
+        timespec wall{};
+        clock_gettime(CLOCK_REALTIME, &wall);
+        wallArrival = double(wall.tv_sec) + double(wall.tv_nsec) / 1e9;
     }
     const bool dropped = m_loss->lose(SimLoss::Direction::in, datagram, m_faults.dropShare);
     const std::vector<OSCMessage> messages = OSCMessage::decode(datagram);
     for (const OSCMessage& message : messages) {
         if (m_received.size() >= maxReceived) m_received.pop_front();
-        m_received.push_back(Received{t, from, message, dropped});
+        m_received.push_back(Received{t, wallArrival, from, message, dropped});
     }
     if (dropped) return;
     for (const OSCMessage& message : messages)

@@ -35,6 +35,8 @@ public:
     // One message as it arrived, with the time it arrived on the simulator's clock (seconds).
     struct Received {
         double time = 0; // when the datagram reached the simulator's socket
+        // The same moment by the wall clock (seconds since 1970), comparable across processes.
+        double wallTime = 0;
         SimEndpoint from;
         OSCMessage message;
         bool dropped = false; // lost on purpose by the drop fault

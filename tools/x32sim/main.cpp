@@ -53,6 +53,8 @@ QString commandHelp() {
         "  status           subscriptions and traffic\n"
         "  received [PREFIX] every address received (under PREFIX): count, address and the\n"
         "                   last message's arguments, in order of first arrival; then \"end\"\n"
+        "  arrivals [PREFIX] every message received (under PREFIX) with the wall-clock time of\n"
+        "                   its arrival (seconds since 1970), address and arguments; then \"end\"\n"
         "  forget           clear the record of received messages\n"
         "  quit\n");
 }
@@ -78,6 +80,16 @@ void printReceived(const X32Sim& sim, const QString& prefix, QTextStream& out) {
         out << count << ' ' << address;
         if (!arguments.isEmpty()) out << ' ' << arguments;
         out << '\n';
+    }
+    out << "end\n";
+}
+
+// One line per message, in order of arrival, stamped by the wall clock: a benchmark compares the
+// times of several simulators with the moment of an input. Lost datagrams are left out.
+void printArrivals(const X32Sim& sim, const QString& prefix, QTextStream& out) {
+    for (const X32Sim::Received& r : sim.receivedMessages()) {
+        if (r.dropped || !r.message.address.startsWith(prefix)) continue;
+        out << QString::number(r.wallTime, 'f', 6) << ' ' << r.message.description() << '\n';
     }
     out << "end\n";
 }
@@ -158,6 +170,8 @@ void runCommand(X32Sim& sim, const QString& line, QTextStream& out) {
             << ", datagrams sent: " << sim.sentDatagramCount() << '\n';
     } else if (cmd == QLatin1String("received") && words.size() <= 2) {
         printReceived(sim, words.size() == 2 ? words[1] : QString(), out);
+    } else if (cmd == QLatin1String("arrivals") && words.size() <= 2) {
+        printArrivals(sim, words.size() == 2 ? words[1] : QString(), out);
     } else if (cmd == QLatin1String("forget")) {
         sim.clearReceived();
         out << "ok\n";

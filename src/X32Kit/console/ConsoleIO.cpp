@@ -87,7 +87,10 @@ void ConsoleIO::connect(const QString& host, quint16 port, int gen) {
         if (from.sin_addr.s_addr != io->destination->sin_addr.s_addr ||
             from.sin_port != io->destination->sin_port)
             return;
-        io->receive(bytes, gen);
+        io->receive(bytes);
+    });
+    sock->setOnDrained([weak, gen] {
+        if (auto io = weak.lock()) io->deliver(gen);
     });
     sock->start(*m_queue);
     socket = std::move(sock);
@@ -130,16 +133,25 @@ void ConsoleIO::sendSubscriptions(int gen) {
     if (rtaActiveIO) send(subscription(kMeters15), gen);
 }
 
-void ConsoleIO::receive(const QByteArray& bytes, int gen) {
+void ConsoleIO::receive(const QByteArray& bytes) {
     assertQueue();
     // Every datagram from the console is a sign of life, even one that does not decode.
     lastReceive = Clock::now();
-    auto msgs = OSCMessage::decode(bytes);
-    if (msgs.empty()) return;
-    const bool cameOnline = !ioOnline;
+    const std::size_t before = inbox.size();
+    OSCMessage::decode(bytes, inbox);
+    if (inbox.size() == before) return;
+    if (!ioOnline) inboxCameOnline = true;
     ioOnline = true;
+}
+
+void ConsoleIO::deliver(int gen) {
+    assertQueue();
+    if (inbox.empty()) return;
+    // One event and one wake-up of the main thread for the whole read, however many datagrams
+    // (a meter frame is two) it brought.
     toMain(gen,
-           [cameOnline, msgs = std::move(msgs)](const Events& e) { e.received(cameOnline, msgs); });
+           [cameOnline = std::exchange(inboxCameOnline, false),
+            msgs = std::exchange(inbox, {})](const Events& e) { e.received(cameOnline, msgs); });
 }
 
 void ConsoleIO::startTimer(int gen) {
@@ -211,6 +223,8 @@ void ConsoleIO::teardown() {
     paced.clear();
     timer.reset();
     if (socket) socket->setOnReceive({});
+    inbox.clear();
+    inboxCameOnline = false;
     socket.reset(); // closed here, or by the last burst group that still holds it
     destination.reset();
     ioOnline = false;

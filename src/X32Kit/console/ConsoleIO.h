@@ -40,8 +40,9 @@ public:
     // Reports, called on the main thread.
     struct Events {
         std::function<void(const QString& failure)> failed; // the connect failed
-        // Decoded messages of one datagram from the console; cameOnline the first after silence.
-        std::function<void(bool cameOnline, const OSCMessageList& messages)> received;
+        // Decoded messages of the datagrams of one socket read, in arrival order; cameOnline
+        // when the first of them is the first after silence.
+        std::function<void(bool cameOnline, const std::vector<OSCMessage>& messages)> received;
         std::function<void(int errorNumber, const QString& ip)> sendResult; // a changed result
         std::function<void()> fellSilent; // a connected console sent nothing for too long
         std::function<void()> noAnswer;   // a connect got no answer for too long
@@ -105,7 +106,9 @@ private:
                  int gen);
     // "/xremote" and the meter subscriptions (with the analyser's while it is wanted).
     void sendSubscriptions(int gen);
-    void receive(const QByteArray& bytes, int gen);
+    void receive(const QByteArray& bytes);
+    // Hands what one socket read brought to the main thread, in one hop.
+    void deliver(int gen);
     void startTimer(int gen);
     void timerTick(int gen);
     void drain();
@@ -126,6 +129,9 @@ private:
     Clock::time_point lastReceive{}; // the distant past
     Clock::time_point connectStarted = Clock::now();
     bool ioOnline = false;
+    // Messages of the socket read under way, and whether its first datagram came after silence.
+    std::vector<OSCMessage> inbox;
+    bool inboxCameOnline = false;
     int tick = 0;
     int lastSendErrno = 0;
     bool rtaActiveIO = false;

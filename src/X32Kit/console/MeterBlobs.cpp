@@ -7,23 +7,23 @@
 
 namespace x32::MeterBlobs {
 
-QList<float> readLevels(const QByteArray& blob) {
+QList<float> readLevels(QByteArrayView blob) {
     QList<float> values;
     if (blob.size() < 8) return values;
     const qsizetype n = (blob.size() - 4) / 4;
     values.reserve(n);
-    const auto* bytes = reinterpret_cast<const uchar*>(blob.constData()) + 4;
+    const auto* bytes = reinterpret_cast<const uchar*>(blob.data()) + 4;
     for (qsizetype i = 0; i < n; ++i)
         values.append(qFromLittleEndian<float>(bytes + 4 * i));
     return values;
 }
 
-QList<float> readAnalyser(const QByteArray& blob) {
+QList<float> readAnalyser(QByteArrayView blob) {
     QList<float> values;
     if (blob.size() < 6) return values;
     const qsizetype n = std::min<qsizetype>((blob.size() - 4) / 2, 100);
     values.reserve(n);
-    const auto* bytes = reinterpret_cast<const uchar*>(blob.constData()) + 4;
+    const auto* bytes = reinterpret_cast<const uchar*>(blob.data()) + 4;
     for (qsizetype i = 0; i < n; ++i)
         values.append(float(qFromLittleEndian<qint16>(bytes + 2 * i)) / 256.0f);
     return values;

@@ -36,16 +36,19 @@ float MeterLevel::position(float linear) {
     return std::round(std::min(p, 1.0f) * positionSteps) / positionSteps;
 }
 
-void MeterLevel::updateChannel(float linear, double now, float& level, float& peak,
+bool MeterLevel::updateChannel(float linear, double now, float& level, float& peak,
                                double& peakTime, Signal levelSignal, Signal peakSignal) {
+    bool changedAny = false;
     const float p = position(linear);
     if (level != p) {
         level = p;
+        changedAny = true;
         emit(this->*levelSignal)();
     }
     if (p >= peak) {
         if (peak != p) {
             peak = p;
+            changedAny = true;
             emit(this->*peakSignal)();
         }
         peakTime = now;
@@ -53,24 +56,28 @@ void MeterLevel::updateChannel(float linear, double now, float& level, float& pe
         const float fallen = std::max(p, peak - peakFallPerUpdate);
         if (fallen != peak) {
             peak = fallen;
+            changedAny = true;
             emit(this->*peakSignal)();
         }
     }
+    return changedAny;
 }
 
 void MeterLevel::update(float linear, std::optional<float> right, double now) {
     Q_ASSERT(QThread::currentThread() == thread());
-    updateChannel(linear, now, m_level, m_peak, m_peakTime, &MeterLevel::levelChanged,
-                  &MeterLevel::peakChanged);
+    bool changedAny = updateChannel(linear, now, m_level, m_peak, m_peakTime,
+                                    &MeterLevel::levelChanged, &MeterLevel::peakChanged);
     if (right)
-        updateChannel(*right, now, m_levelR, m_peakR, m_peakTimeR, &MeterLevel::levelRChanged,
-                      &MeterLevel::peakRChanged);
+        changedAny |= updateChannel(*right, now, m_levelR, m_peakR, m_peakTimeR,
+                                    &MeterLevel::levelRChanged, &MeterLevel::peakRChanged);
     if (linear >= clipThreshold || (right && *right >= clipThreshold)) m_clipTime = now;
     const bool clipping = now - m_clipTime < clipHoldSeconds;
     if (clipping != m_clip) {
         m_clip = clipping;
+        changedAny = true;
         emit clipChanged();
     }
+    if (changedAny) emit changed();
 }
 
 void MeterLevel::reset() {
@@ -85,6 +92,7 @@ void MeterLevel::reset() {
     emit peakRChanged();
     m_clip = false;
     emit clipChanged();
+    emit changed();
 }
 
 } // namespace x32

@@ -10,7 +10,9 @@ namespace x32 {
 //
 // Main thread only. Meter frames arrive for 80 strips many times a second, so update() assigns
 // (and announces) a value only when it changes, and positions move in steps of 1/200 so that
-// small level changes cause no redraw. No path allocates.
+// small level changes cause no redraw. No path allocates. Besides each value's own notice,
+// changed() comes once after an update or reset that changed anything: a view that draws every
+// value listens to that one alone.
 class MeterLevel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isStereo READ isStereo CONSTANT)
@@ -49,10 +51,13 @@ signals:
     void levelRChanged();
     void peakRChanged();
     void clipChanged();
+    // After the values' own notices, once per update() or reset() that changed any of them.
+    void changed();
 
 private:
     using Signal = void (MeterLevel::*)();
-    void updateChannel(float linear, double now, float& level, float& peak, double& peakTime,
+    // Whether anything changed.
+    bool updateChannel(float linear, double now, float& level, float& peak, double& peakTime,
                        Signal levelSignal, Signal peakSignal);
 
     const bool m_isStereo;

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <vector>
 
 namespace x32 {
 
@@ -30,7 +29,11 @@ struct UDPSocket::State {
     const int fd;
     bool closed = false;
     ReceiveHandler onReceive;
+    std::function<void()> onDrained;
     std::optional<double> stamp; // of the datagram being delivered, when stamps are on
+    // Every read goes through this one buffer (queue only), made at the first read and not
+    // cleared: a datagram's bytes are copied out of it before the next read.
+    std::unique_ptr<char[]> buffer;
 };
 
 UDPSocket::OpenResult UDPSocket::open(bool broadcast, quint16 localPort, quint32 localAddress) {
@@ -92,6 +95,11 @@ void UDPSocket::setOnReceive(ReceiveHandler handler) {
     if (!m_state->closed) m_state->onReceive = std::move(handler);
 }
 
+void UDPSocket::setOnDrained(std::function<void()> handler) {
+    Q_ASSERT(!m_queue);
+    if (!m_state->closed) m_state->onDrained = std::move(handler);
+}
+
 void UDPSocket::start(SerialQueue& queue) {
     if (m_source || m_state->closed) return;
     m_queue = &queue;
@@ -100,11 +108,14 @@ void UDPSocket::start(SerialQueue& queue) {
         // Keeps the state alive for the whole drain, should a handler destroy the socket.
         const auto state = weak.lock();
         if (!state) return;
-        std::vector<char> buffer(kDatagramBufferBytes);
+        if (!state->buffer)
+            state->buffer = std::make_unique_for_overwrite<char[]>(kDatagramBufferBytes);
+        char* buffer = state->buffer.get();
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+        bool delivered = false;
         while (!state->closed) {
             sockaddr_in from{};
-            iovec io{buffer.data(), buffer.size()};
+            iovec io{buffer, kDatagramBufferBytes};
             msghdr header{};
             header.msg_name = &from;
             header.msg_namelen = sizeof from;
@@ -115,7 +126,7 @@ void UDPSocket::start(SerialQueue& queue) {
             const ssize_t count = ::recvmsg(state->fd, &header, 0);
             // Nothing more to read, an error, or an empty datagram: the source fires again
             // for whatever is still queued.
-            if (count <= 0) return;
+            if (count <= 0) break;
             state->stamp.reset();
             for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {
                 if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
@@ -126,7 +137,14 @@ void UDPSocket::start(SerialQueue& queue) {
             }
             // Copied per datagram: the previous call may have replaced or cleared it.
             const ReceiveHandler handler = state->onReceive;
-            if (handler) handler(QByteArray(buffer.data(), qsizetype(count)), from);
+            if (handler) {
+                handler(QByteArray(buffer, qsizetype(count)), from);
+                delivered = true;
+            }
+        }
+        if (delivered && !state->closed) {
+            const std::function<void()> drained = state->onDrained;
+            if (drained) drained();
         }
     };
     // Holds the number, not the socket: the socket may be gone when the cancel runs.
@@ -156,6 +174,7 @@ void UDPSocket::close() {
     Q_ASSERT(!m_queue || m_queue->isCurrent());
     m_state->closed = true;
     m_state->onReceive = nullptr;
+    m_state->onDrained = nullptr;
     if (m_source) {
         m_source->cancel(); // its cancel handler closes the descriptor on the queue
         m_source.reset();

@@ -56,6 +56,10 @@ public:
     // set before or after start(). The handler may close or even destroy the socket; the datagrams
     // still queued are then not delivered.
     void setOnReceive(ReceiveHandler handler);
+    // Called once after each read of the socket has handed onReceive every datagram that was
+    // waiting (one or more), so an owner can pass on a read's datagrams together. Set it before
+    // start().
+    void setOnDrained(std::function<void()> handler);
 
     // Begins reading on `queue`. A second call, or a call after close(), does nothing.
     void start(SerialQueue& queue);

@@ -7,9 +7,11 @@
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace x32::ui {
@@ -127,24 +129,69 @@ void MeterView::setBackdrop(std::optional<QColor> backdrop) {
     if (backdrop == m_backdrop) return;
     m_backdrop = backdrop;
     setAttribute(Qt::WA_OpaquePaintEvent, backdrop.has_value());
+    repaintAll();
+}
+
+MeterView::Shown MeterView::shownOf(const MeterLevel& m) {
+    return {{m.level(), m.levelR()}, {m.peak(), m.peakR()}, m.clip()};
+}
+
+void MeterView::repaintAll() {
+    if (m_meter) m_shown = shownOf(*m_meter);
     update();
+}
+
+void MeterView::resizeEvent(QResizeEvent*) {
+    repaintAll();
 }
 
 void MeterView::bind(MeterLevel* meter) {
     if (meter == m_meter) return;
     if (m_meter) disconnect(m_meter, nullptr, this, nullptr);
     m_meter = meter;
-    if (meter) {
-        // update() coalesces: the changes of one meter frame cost one repaint of this widget,
-        // in the next turn of the event loop.
-        const auto refresh = [this] { update(); };
-        connect(meter, &MeterLevel::levelChanged, this, refresh);
-        connect(meter, &MeterLevel::peakChanged, this, refresh);
-        connect(meter, &MeterLevel::levelRChanged, this, refresh);
-        connect(meter, &MeterLevel::peakRChanged, this, refresh);
-        connect(meter, &MeterLevel::clipChanged, this, refresh);
+    // One notice per meter frame, however many values it moved.
+    if (meter) connect(meter, &MeterLevel::changed, this, &MeterView::meterChanged);
+    repaintAll();
+}
+
+void MeterView::meterChanged() {
+    if (!m_inView) {
+        m_changedOutOfView = true;
+        return;
     }
-    update();
+    const Shown now = shownOf(*m_meter);
+    const Shown before = std::exchange(m_shown, now);
+    // Only the rows that change: the repaint copies, and the flush sends, those alone. update()
+    // coalesces: the changes of one turn of the event loop cost one repaint of this widget.
+    const Geometry g = meterGeometry();
+    const qreal dpr = devicePixelRatioF();
+    const auto rows = [dpr](qreal y) { return std::round(y * dpr) / dpr; };
+    QRectF dirty;
+    if (now.clip != before.clip) dirty |= g.lampRect();
+    for (int i = 0; i < g.barCount(); ++i) {
+        if (now.level[i] != before.level[i]) {
+            const qreal a = rows(g.fillRect(i, before.level[i]).top());
+            const qreal b = rows(g.fillRect(i, now.level[i]).top());
+            const QRectF bar = g.barRect(i);
+            dirty |= QRectF(bar.left(), std::min(a, b), bar.width(), std::abs(a - b));
+        }
+        if (now.peak[i] != before.peak[i]) {
+            if (const auto r = g.peakRect(i, before.peak[i])) dirty |= *r;
+            if (const auto r = g.peakRect(i, now.peak[i])) dirty |= *r;
+        }
+    }
+    // Whole pixels around it: the peak line's half pixels and the snapped level rows included.
+    // The row between two stereo bars lies in the frame either way.
+    if (!dirty.isEmpty()) update(dirty.toAlignedRect().adjusted(0, -1, 0, 1));
+}
+
+void MeterView::setInView(bool inView) {
+    if (inView == m_inView) return;
+    m_inView = inView;
+    if (inView && m_changedOutOfView) {
+        m_changedOutOfView = false;
+        repaintAll();
+    }
 }
 
 MeterView::Geometry MeterView::meterGeometry() const {

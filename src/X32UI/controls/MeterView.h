@@ -18,8 +18,10 @@ namespace x32::ui {
 //
 // Meter data arrive many times a second for every strip on screen. A burst of changes to the
 // bound meter costs one repaint of this widget, in the next turn of the event loop, which copies
-// rows from two cached images. Given its backdrop the meter is opaque, and a repaint draws this
-// meter alone.
+// rows from two cached images: only the rows the change moved (between the old and the new level,
+// the old and the new peak line, the lamp). Given its backdrop the meter is opaque, and a repaint
+// draws this meter alone. A meter its owner has scrolled out of view asks for no repaint at all; it
+// catches up once it is back in view.
 class MeterView : public QWidget {
     Q_OBJECT
 public:
@@ -65,6 +67,12 @@ public:
     // repaint draws this meter alone; absent (the default), what lies beneath is repainted first.
     void setBackdrop(std::optional<QColor> backdrop);
 
+    // Whether the meter can be seen (default true). An owner that scrolls meters out of view says
+    // so, sparing a repaint request per meter frame; back in view, a meter that changed meanwhile
+    // repaints.
+    void setInView(bool inView);
+    bool isInView() const { return m_inView; }
+
     Geometry meterGeometry() const;
 
     QSize sizeHint() const override;
@@ -72,9 +80,26 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The values a repaint has been asked for, to tell which rows a change moves.
+    struct Shown {
+        float level[2] = {0, 0};
+        float peak[2] = {0, 0};
+        bool clip = false;
+    };
+    static Shown shownOf(const MeterLevel& meter);
+    void meterChanged();
+    // The whole meter, with the values it shows from now on.
+    void repaintAll();
+
     QPointer<MeterLevel> m_meter;
     std::optional<QColor> m_backdrop;
+    bool m_inView = true;
+    bool m_changedOutOfView = false;
+    Shown m_shown;
 };
 
 } // namespace x32::ui

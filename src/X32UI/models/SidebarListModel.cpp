@@ -14,7 +14,8 @@ SidebarListModel::SidebarListModel(AppModel& model, QObject* parent)
     connect(&model.discovery(), &X32Discovery::isScanningChanged, this, [this] {
         m_nothingNewFound = !m_model.discovery().isScanning() && newResults(m_model).isEmpty();
     });
-    m_rows = wantedRows();
+    for (const SidebarRow& row : wantedRows())
+        m_rows.append({row, {}, {}});
 }
 
 QList<DiscoveredConsole> SidebarListModel::newResults(const AppModel& model) {
@@ -34,12 +35,18 @@ int SidebarListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant SidebarListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
-    const SidebarRow& shown = m_rows.at(index.row());
+    const Entry& entry = m_rows.at(index.row());
+    const SidebarRow& shown = entry.row;
     switch (role) {
     case consoleIdRole:
         return shown.kind == SidebarRow::Kind::console ? QVariant(shown.console) : QVariant();
     case shownTextRole:
         return shown.text;
+    case Qt::AccessibleTextRole:
+        return entry.accessibleName.isEmpty() ? QVariant() : QVariant(entry.accessibleName);
+    case Qt::AccessibleDescriptionRole:
+        return entry.accessibleDescription.isEmpty() ? QVariant()
+                                                     : QVariant(entry.accessibleDescription);
     default:
         // The rows' widgets show everything; the list paints only the selection behind them.
         return {};
@@ -49,14 +56,28 @@ QVariant SidebarListModel::data(const QModelIndex& index, int role) const {
 Qt::ItemFlags SidebarListModel::flags(const QModelIndex& index) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return Qt::NoItemFlags;
     // Only a console's row can be selected; titles and status lines take no clicks.
-    return m_rows.at(index.row()).kind == SidebarRow::Kind::console
+    return m_rows.at(index.row()).row.kind == SidebarRow::Kind::console
                ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
                : Qt::NoItemFlags;
 }
 
+bool SidebarListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return false;
+    Entry& entry = m_rows[index.row()];
+    QString* text = role == Qt::AccessibleTextRole          ? &entry.accessibleName
+                    : role == Qt::AccessibleDescriptionRole ? &entry.accessibleDescription
+                                                            : nullptr;
+    if (!text) return false;
+    if (*text != value.toString()) {
+        *text = value.toString();
+        emit dataChanged(index, index, {role});
+    }
+    return true;
+}
+
 QModelIndex SidebarListModel::indexOf(const QUuid& console) const {
     for (int row = 0; row < m_rows.size(); ++row)
-        if (m_rows[row].kind == SidebarRow::Kind::console && m_rows[row].console == console)
+        if (m_rows[row].row.kind == SidebarRow::Kind::console && m_rows[row].row.console == console)
             return index(row);
     return {};
 }
@@ -101,16 +122,18 @@ void SidebarListModel::refresh() {
     // moved away from its address) means the scan did find something.
     if (!newResults(m_model).isEmpty()) m_nothingNewFound = false;
     const QList<SidebarRow> wanted = wantedRows();
-    if (wanted == m_rows) return;
+    const auto same = [&](qsizetype row, qsizetype wantedRow) {
+        return m_rows[row].row == wanted[wantedRow];
+    };
 
     // Rows the old and the new list share at the top and at the bottom stay as they are.
     const qsizetype shorter = std::min(m_rows.size(), wanted.size());
     qsizetype top = 0;
-    while (top < shorter && m_rows[top] == wanted[top])
+    while (top < shorter && same(top, top))
         ++top;
+    if (top == m_rows.size() && top == wanted.size()) return;
     qsizetype bottom = 0;
-    while (bottom < shorter - top &&
-           m_rows[m_rows.size() - 1 - bottom] == wanted[wanted.size() - 1 - bottom])
+    while (bottom < shorter - top && same(m_rows.size() - 1 - bottom, wanted.size() - 1 - bottom))
         ++bottom;
 
     if (const qsizetype gone = m_rows.size() - top - bottom; gone > 0) {
@@ -120,7 +143,8 @@ void SidebarListModel::refresh() {
     }
     if (const qsizetype added = wanted.size() - top - bottom; added > 0) {
         beginInsertRows({}, int(top), int(top + added - 1));
-        m_rows = wanted;
+        for (qsizetype row = top; row < top + added; ++row)
+            m_rows.insert(row, Entry{wanted[row], {}, {}});
         endInsertRows();
     }
 }

@@ -37,6 +37,7 @@ struct SidebarRow {
 // row per console (or a line saying there are none), "Found on Network" with the results not yet
 // in the list and a status line while it has something to say, and "Link" with how many consoles
 // are linked. `refresh` replaces only the rows that changed, so the rows' widgets around them stay.
+// A row also keeps the texts a screen reader reads for it, which its widget sets.
 class SidebarListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -56,8 +57,10 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Takes Qt::AccessibleTextRole and Qt::AccessibleDescriptionRole.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
-    const SidebarRow& row(int row) const { return m_rows.at(row); }
+    const SidebarRow& row(int row) const { return m_rows.at(row).row; }
     // The index of a console's row; invalid when it has none.
     QModelIndex indexOf(const QUuid& console) const;
 
@@ -66,10 +69,16 @@ public:
     void refresh();
 
 private:
+    struct Entry {
+        SidebarRow row;
+        QString accessibleName;
+        QString accessibleDescription;
+    };
+
     QList<SidebarRow> wantedRows() const;
 
     AppModel& m_model;
-    QList<SidebarRow> m_rows;
+    QList<Entry> m_rows;
     // The last scan ended with nothing new to offer, and nothing new has been offered since:
     // "No new consoles found." stays on show until the next scan.
     bool m_nothingNewFound = false;

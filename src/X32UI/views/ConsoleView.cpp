@@ -3,6 +3,7 @@
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/model/StripState.h"
 #include "X32UI/controls/BandedFill.h"
+#include "X32UI/controls/MeterView.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/EQAssistantStore.h"
 #include "X32UI/views/ChannelEditorView.h"
@@ -338,6 +339,18 @@ void ConsoleView::jump(MixerLayer layer) {
 
 void ConsoleView::spy() {
     m_state.trackSection(sectionFrames());
+    trackMetersInView();
+}
+
+// Runs with the spy, on every scroll step and change of layout: the meters scrolled out of the
+// viewport ask for no repaint on each meter frame.
+void ConsoleView::trackMetersInView() {
+    QWidget* viewport = m_scroller->viewport();
+    const QRect visible = viewport->rect();
+    for (ChannelStripView* view : m_sectionStrips)
+        if (MeterView* meter = view->meterView())
+            meter->setInView(
+                QRect(view->mapTo(viewport, QPoint(0, 0)), view->size()).intersects(visible));
 }
 
 void ConsoleView::sectionChanged() {

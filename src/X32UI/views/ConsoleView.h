@@ -99,6 +99,7 @@ private:
     ChannelStripView* masterStrip(StripState& strip);
 
     void spy();
+    void trackMetersInView();
     void mixTargetChanged();
     void showMixTarget();
     void editingChanged();

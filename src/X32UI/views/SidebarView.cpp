@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPersistentModelIndex>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionMenuItem>
@@ -345,8 +346,20 @@ void SidebarView::rowsInserted(int first, int last) {
             X32Console* console = m_model.console(row.console);
             if (!console) break;
             auto* content = new QHBoxLayout;
-            content->addWidget(new ConsoleRow(*console, this));
+            auto* consoleRow = new ConsoleRow(*console, this);
+            content->addWidget(consoleRow);
             place(content, 0);
+            // A screen reader reads the list's items, not the widgets shown on them. The row
+            // outlives its item by a turn of the event loop when its row is removed.
+            const QPersistentModelIndex at(m_rows->index(index));
+            const auto describe = [rows = m_rows, at, consoleRow] {
+                if (!at.isValid()) return;
+                rows->setData(at, consoleRow->accessibleName(), Qt::AccessibleTextRole);
+                rows->setData(at, consoleRow->accessibleDescription(),
+                              Qt::AccessibleDescriptionRole);
+            };
+            describe();
+            connect(consoleRow, &ConsoleRow::refreshed, consoleRow, describe);
             break;
         }
         case Kind::found: {

@@ -114,6 +114,26 @@ TEST(MeterLevel, RightSampleIsOptional) {
     EXPECT_FLOAT_EQ(m.levelR(), 0.335f);
 }
 
+// A view redraws on changed() alone: one notice per update that moved anything, however many
+// values it moved, and none for an update that moved nothing.
+TEST(MeterLevel, ChangedComesOncePerUpdateThatChangesAnything) {
+    MeterLevel m(true);
+    QSignalSpy changed(&m, &MeterLevel::changed);
+    m.update(1, 1, 0); // level, peak, both right-hand values and the lamp
+    EXPECT_EQ(changed.count(), 1);
+    m.update(1, 1, 0.05); // nothing moves
+    EXPECT_EQ(changed.count(), 1);
+    m.update(0.5f, std::nullopt, 0.1); // the left level only
+    EXPECT_EQ(changed.count(), 2);
+    m.update(0.5f, std::nullopt, 1.3); // the held left peak starts to fall
+    EXPECT_EQ(changed.count(), 3);
+    m.update(0.5f, 0.998f, 1.6); // the lamp goes out, the peak falls on: still one notice
+    EXPECT_FALSE(m.clip());
+    EXPECT_EQ(changed.count(), 4);
+    m.reset();
+    EXPECT_EQ(changed.count(), 5);
+}
+
 TEST(MeterLevel, ResetAnnouncesEverythingAndKeepsTheClipTime) {
     MeterLevel m(true);
     m.update(1, 1, 10);

@@ -292,6 +292,27 @@ TEST_F(UDPSocketDrain, QueuedDatagramsArriveInOrderInOneReadEvent) {
     });
 }
 
+// The owner hears once per read that its datagrams are all delivered, so it can pass them on
+// together; a read that delivered nothing (an empty datagram) says nothing.
+TEST_F(UDPSocketDrain, DrainedComesOnceAfterEveryDatagramOfARead) {
+    receiver->setOnReceive(
+        [&](const QByteArray& d, const sockaddr_in& from) { inbox.add(d, from); });
+    receiver->setOnDrained([&] { inbox.add("drained", {}); });
+    receiver->start(queue);
+    hold();
+    sendAndWaitQueued({"one", "two", "thr"});
+    release();
+    ASSERT_TRUE(waitUntil([&] { return inbox.size() == 4; }));
+    ASSERT_EQ(sender->send(QByteArray(), loopback(receiver->localPort())), 0);
+    ASSERT_EQ(sender->send("fou", loopback(receiver->localPort())), 0);
+    ASSERT_TRUE(waitUntil([&] { return inbox.size() == 6; }));
+    spin(30);
+    queue.sync([&] {
+        EXPECT_EQ(inbox.datagrams,
+                  (std::vector<QByteArray>{"one", "two", "thr", "drained", "fou", "drained"}));
+    });
+}
+
 TEST_F(UDPSocketDrain, WithoutAHandlerQueuedDatagramsAreReadAndDropped) {
     receiver->start(queue);
     hold();

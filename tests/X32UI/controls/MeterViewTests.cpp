@@ -5,6 +5,8 @@
 #include "X32UI/controls/Theme.h"
 #include "support/TestSupport.h"
 
+#include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -108,6 +110,94 @@ TEST(MeterView, BurstOfChangesRepaintsOnlyThisMeterOnce) {
     a->bind(&right); // the same meter again: nothing to do
     x32::test::spin(30);
     EXPECT_EQ(countA.paints, 0);
+}
+
+TEST(MeterView, OutOfViewAsksForNoRepaintAndCatchesUpBackInView) {
+    Panel panel;
+    MeterLevel level(false);
+    auto* meter = new MeterView(&level, &panel.widget);
+    meter->setGeometry(0, 0, 6, 100);
+    meter->setBackdrop(Theme::strip());
+    panel.widget.resize(10, 100);
+    panel.widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel.widget));
+    x32::test::spin(20);
+    PaintCounter count(meter);
+
+    meter->setInView(false);
+    level.update(1.0f, std::nullopt, 10.0);
+    level.update(0.5f, std::nullopt, 10.05);
+    x32::test::spin(30);
+    EXPECT_EQ(count.paints, 0);
+    meter->setInView(true); // changed meanwhile: drawn once with the latest values
+    x32::test::spin(30);
+    EXPECT_EQ(count.paints, 1);
+
+    meter->setInView(false);
+    meter->setInView(true); // nothing changed while away: nothing to draw
+    x32::test::spin(30);
+    EXPECT_EQ(count.paints, 1);
+    level.update(0.1f, std::nullopt, 10.1);
+    x32::test::spin(30);
+    EXPECT_EQ(count.paints, 2);
+}
+
+// A change repaints the rows it moves, not the whole meter; what the screen then holds is what a
+// full paint of the final values draws, after rises, falls, a falling peak and the lamp.
+TEST(MeterView, RepaintsOnlyTheRowsAChangeMovesAndShowsWhatAFullPaintShows) {
+    Panel panel;
+    MeterLevel mono(false), stereo(true);
+    auto* a = new MeterView(&mono, &panel.widget);
+    auto* b = new MeterView(&stereo, &panel.widget);
+    a->setGeometry(4, 4, 6, 200);
+    b->setGeometry(14, 4, 11, 200);
+    a->setBackdrop(Theme::strip());
+    b->setBackdrop(Theme::strip());
+    panel.widget.resize(29, 208);
+    panel.widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel.widget));
+    mono.update(linearFor(0.5f), std::nullopt, 1.0);
+    x32::test::spin(30);
+
+    struct RegionLog : QObject {
+        std::vector<QRect> rects;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                rects.push_back(static_cast<QPaintEvent*>(e)->region().boundingRect());
+            return false;
+        }
+    } log;
+    a->installEventFilter(&log);
+    mono.update(linearFor(0.52f), std::nullopt, 1.05); // level and peak rise by 2/100 of the bar
+    x32::test::spin(30);
+    ASSERT_EQ(log.rects.size(), 1u);
+    EXPECT_LE(log.rects[0].height(), 12);
+
+    double t = 1.1;
+    const float steps[][2] = {{0.9f, 0.7f}, {0.3f, 0.95f}, {1.2f, 0.1f}, {0.2f, 0.2f}};
+    for (const auto& [left, right] : steps) {
+        mono.update(linearFor(left), std::nullopt, t);
+        stereo.update(linearFor(left), linearFor(right), t);
+        t += 0.05;
+        x32::test::spin(30);
+    }
+    for (int i = 0; i < 40; ++i) { // the held peaks fall, the lamp goes out
+        mono.update(linearFor(0.2f), std::nullopt, t + 1.2 + i * 0.05);
+        stereo.update(linearFor(0.2f), linearFor(0.25f), t + 1.2 + i * 0.05);
+        x32::test::spin(5);
+    }
+    x32::test::spin(30);
+    ASSERT_FALSE(mono.clip());
+    const QImage screen = panel.widget.screen()
+                              ->grabWindow(panel.widget.winId())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    for (MeterView* meter : {a, b}) {
+        const QImage full = meter->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shown =
+            screen.copy(QRect(meter->pos() * screen.devicePixelRatio(), full.size()));
+        EXPECT_EQ(shown, full) << "meter at x " << meter->x();
+    }
 }
 
 TEST(MeterView, ClicksReachWhatLiesBeneath) {
