@@ -4,6 +4,7 @@
 #include "X32Kit/console/X32Discovery.h"
 #include "X32UI/controls/ProgressSpinner.h"
 #include "X32UI/controls/Symbols.h"
+#include "X32UI/controls/TextLabel.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/AppModel.h"
 #include "X32UI/models/SidebarListModel.h"
@@ -35,15 +36,6 @@ constexpr int kSymbolPixels = 14;
 const QString kLinkHelp = QStringLiteral(
     "Every fader, mute, solo, pan, mute-group and scene change you make on one linked console is "
     "sent to all linked consoles.");
-
-QLabel* makeLabel(const QString& text, Theme::TextStyle style, const QColor& color,
-                  QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Theme::textFont(style, parent));
-    Theme::setTextColor(label, color);
-    return label;
-}
 
 // A row's content with the list's insets around it.
 QWidget* rowWidget(QLayout* content, QWidget* parent, int vertical = 3) {
@@ -325,18 +317,16 @@ void SidebarView::rowsInserted(int first, int last) {
         case Kind::section: {
             QFont font = Theme::textFont(Theme::TextStyle::subheadline, this);
             font.setWeight(QFont::DemiBold);
-            auto* label =
-                makeLabel(row.text, Theme::TextStyle::subheadline, Theme::secondaryText(), this);
-            label->setFont(font);
             auto* content = new QHBoxLayout;
-            content->addWidget(label);
+            content->addWidget(TextLabel::plain(row.text, font, Theme::secondaryText(), this));
             place(content, 6);
             break;
         }
         case Kind::empty: {
             auto* content = new QHBoxLayout;
             auto* label =
-                makeLabel(row.text, Theme::TextStyle::callout, Theme::secondaryText(), this);
+                TextLabel::plain(row.text, Theme::textFont(Theme::TextStyle::callout, this),
+                                 Theme::secondaryText(), this);
             label->setWordWrap(true);
             content->addWidget(label);
             place(content);
@@ -370,12 +360,11 @@ void SidebarView::rowsInserted(int first, int last) {
             texts->setSpacing(1);
             QFont nameFont = Theme::textFont(Theme::TextStyle::body, this);
             nameFont.setWeight(QFont::Medium);
-            auto* name =
-                makeLabel(row.text, Theme::TextStyle::body, palette().windowText().color(), this);
-            name->setFont(nameFont);
-            texts->addWidget(name);
-            texts->addWidget(makeLabel(foundDetail(found), Theme::TextStyle::caption,
-                                       Theme::secondaryText(), this));
+            texts->addWidget(
+                TextLabel::plain(row.text, nameFont, palette().windowText().color(), this));
+            texts->addWidget(TextLabel::plain(foundDetail(found),
+                                              Theme::textFont(Theme::TextStyle::caption, this),
+                                              Theme::secondaryText(), this));
             content->addLayout(texts, 1);
             auto* addButton = new QPushButton(QStringLiteral("Add"), this);
             addButton->setObjectName(QStringLiteral("addFound"));
@@ -390,15 +379,17 @@ void SidebarView::rowsInserted(int first, int last) {
             auto* content = new QHBoxLayout;
             content->setSpacing(6);
             content->addWidget(new ProgressSpinner(12, this), 0, Qt::AlignVCenter);
-            content->addWidget(
-                makeLabel(row.text, Theme::TextStyle::body, Theme::secondaryText(), this));
+            content->addWidget(TextLabel::plain(row.text,
+                                                Theme::textFont(Theme::TextStyle::body, this),
+                                                Theme::secondaryText(), this));
             content->addStretch(1);
             place(content);
             break;
         }
         case Kind::scanError: {
             auto* content = new QHBoxLayout;
-            auto* label = makeLabel(row.text, Theme::TextStyle::caption, Theme::orange(), this);
+            auto* label = TextLabel::plain(
+                row.text, Theme::textFont(Theme::TextStyle::caption, this), Theme::orange(), this);
             label->setObjectName(QStringLiteral("scanError"));
             label->setWordWrap(true);
             content->addWidget(label);
@@ -407,8 +398,9 @@ void SidebarView::rowsInserted(int first, int last) {
         }
         case Kind::nothingNew: {
             auto* content = new QHBoxLayout;
-            content->addWidget(
-                makeLabel(row.text, Theme::TextStyle::caption, Theme::secondaryText(), this));
+            content->addWidget(TextLabel::plain(row.text,
+                                                Theme::textFont(Theme::TextStyle::caption, this),
+                                                Theme::secondaryText(), this));
             place(content);
             break;
         }
@@ -419,7 +411,9 @@ void SidebarView::rowsInserted(int first, int last) {
             symbol->setFont(Symbols::font(kSymbolPixels, this));
             Theme::setTextColor(symbol, Theme::link());
             content->addWidget(symbol, 0, Qt::AlignVCenter);
-            content->addWidget(makeLabel(row.text, Theme::TextStyle::caption, Theme::link(), this),
+            content->addWidget(TextLabel::plain(row.text,
+                                                Theme::textFont(Theme::TextStyle::caption, this),
+                                                Theme::link(), this),
                                0, Qt::AlignVCenter);
             content->addStretch(1);
             QWidget* widget = place(content);
