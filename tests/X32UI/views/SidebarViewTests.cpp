@@ -263,6 +263,23 @@ TEST_F(MainWindowViews, ContextMenuFollowsTheConsoleAndLinkSectionCountsLinkedCo
     EXPECT_EQ(sidebar().editing(), nullptr);
 }
 
+// Only the rows that change are replaced: a console's row stays the same widget while the Link
+// section comes and goes below it.
+TEST_F(MainWindowViews, RowsOutsideAChangeKeepTheirWidgets) {
+    makeModel();
+    X32Console& monitors = model->addConsole(u"Monitors"_s, u"127.0.0.1"_s, 10023, false);
+    showRoot();
+    const QPointer<ConsoleRow> row = rowOf(monitors);
+    ASSERT_NE(row, nullptr);
+    monitors.setIsLinked(true);
+    ASSERT_TRUE(waitUntil([&] { return shown().contains(u"Link"_s); }, 2000));
+    monitors.setIsLinked(false);
+    ASSERT_TRUE(waitUntil([&] { return !shown().contains(u"Link"_s); }, 2000));
+    spin(50);
+    EXPECT_NE(row.data(), nullptr);
+    EXPECT_EQ(rowOf(monitors), row.data());
+}
+
 // Removing the selected console after confirming selects the first remaining one; the console's
 // own window then says it was removed. Cancel keeps it. Clearing the selection shows the empty
 // state.
