@@ -59,9 +59,7 @@ ConsoleEditor::ConsoleEditor(AppModel& model, X32Console* console, QWidget* pare
     note->setObjectName(QStringLiteral("note"));
     note->setWordWrap(true);
     note->setFont(Theme::textFont(Theme::TextStyle::caption, this));
-    QPalette notePalette = note->palette();
-    notePalette.setColor(QPalette::WindowText, Theme::secondaryText());
-    note->setPalette(notePalette);
+    Theme::setTextColor(note, Theme::secondaryText());
     note->setFixedWidth(sheetWidth - 2 * padding);
     layout->addWidget(note);
 

@@ -37,9 +37,7 @@ ConsoleRow::ConsoleRow(X32Console& console, QWidget* parent)
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
     m_subtitle->setFont(Theme::textFont(Theme::TextStyle::caption, this));
-    QPalette secondary = m_subtitle->palette();
-    secondary.setColor(QPalette::WindowText, Theme::secondaryText());
-    m_subtitle->setPalette(secondary);
+    Theme::setTextColor(m_subtitle, Theme::secondaryText());
     for (QLabel* label : {m_name, m_subtitle}) {
         // One line each: a long name is cut, never wrapped or widening the sidebar.
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

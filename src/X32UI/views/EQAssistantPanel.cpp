@@ -1,8 +1,10 @@
 #include "X32UI/views/EQAssistantPanel.h"
 
 #include "X32Kit/console/X32Console.h"
+#include "X32UI/controls/Box.h"
 #include "X32UI/controls/PopUpPicker.h"
 #include "X32UI/controls/Symbols.h"
+#include "X32UI/controls/TextLabel.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/EQAssistant.h"
 
@@ -33,17 +35,6 @@ constexpr qreal bulletSize = 4;
 constexpr int progressScale = 1000;
 constexpr int buttonPadding = 11;
 
-QLabel* wrappingLabel(const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setFont(font);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    Theme::setTextColor(label, color);
-    return label;
-}
-
 // A small push button as wide as its title: the style's minimum width would make "Stop" as wide
 // as "Starting Point".
 QPushButton* smallButton(const QString& title, QWidget* parent) {
@@ -70,7 +61,7 @@ QWidget* symbolLabel(const QString& symbol, const QColor& color, QLabel** text, 
     Theme::setTextColor(glyph, color);
     glyph->setAlignment(Qt::AlignCenter);
     glyph->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    *text = wrappingLabel(caption, color, box);
+    *text = TextLabel::wrapping({}, caption, color, box);
     row->addWidget(glyph, 0, Qt::AlignTop);
     row->addWidget(*text, 1);
     return box;
@@ -85,14 +76,6 @@ QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons) {
         row->addWidget(b, 0, Qt::AlignVCenter);
     row->addStretch(1);
     return row;
-}
-
-QWidget* page(QWidget* parent, QVBoxLayout** column) {
-    auto* widget = new QWidget(parent);
-    *column = new QVBoxLayout(widget);
-    (*column)->setContentsMargins(0, 0, 0, 0);
-    (*column)->setSpacing(spacing);
-    return widget;
 }
 
 // The note's filled circle, standing on the first line's baseline.
@@ -196,8 +179,8 @@ void EQAssistantPanel::buildInstrumentRow(QVBoxLayout* column) {
         // The assistant may keep its instrument (the same choice): show what it holds.
         showInstrument();
     });
-    m_note = wrappingLabel(Theme::textFont(Theme::TextStyle::caption, this), Theme::secondaryText(),
-                           this);
+    m_note = TextLabel::wrapping({}, Theme::textFont(Theme::TextStyle::caption, this),
+                                 Theme::secondaryText(), this);
     row->addWidget(m_picker, 0, Qt::AlignTop);
     row->addWidget(m_note, 1, Qt::AlignTop);
     column->addLayout(row);
@@ -205,7 +188,7 @@ void EQAssistantPanel::buildInstrumentRow(QVBoxLayout* column) {
 
 QWidget* EQAssistantPanel::buildIdlePage() {
     QVBoxLayout* column = nullptr;
-    QWidget* widget = page(this, &column);
+    QWidget* widget = Box::column(spacing, &column, this);
     m_listen = smallButton(QStringLiteral("Listen & Suggest"), widget);
     m_startingPoint = smallButton(QStringLiteral("Starting Point"), widget);
     m_startingPoint->setToolTip(
@@ -219,7 +202,7 @@ QWidget* EQAssistantPanel::buildIdlePage() {
     column->addLayout(buttonRow({m_listen, m_startingPoint}));
 
     const QFont caption = Theme::textFont(Theme::TextStyle::caption, widget);
-    m_idleText = wrappingLabel(caption, Theme::secondaryText(), widget);
+    m_idleText = TextLabel::wrapping({}, caption, Theme::secondaryText(), widget);
     column->addWidget(m_idleText);
     m_failure = symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), Theme::orange(),
                             &m_failureText, widget);
@@ -238,7 +221,7 @@ QWidget* EQAssistantPanel::buildIdlePage() {
 
 QWidget* EQAssistantPanel::buildListeningPage() {
     QVBoxLayout* column = nullptr;
-    QWidget* widget = page(this, &column);
+    QWidget* widget = Box::column(spacing, &column, this);
     auto* row = new QHBoxLayout;
     row->setSpacing(spacing);
     m_progress = new QProgressBar(widget);
@@ -255,8 +238,8 @@ QWidget* EQAssistantPanel::buildListeningPage() {
     row->addWidget(m_progress, 1, Qt::AlignVCenter);
     row->addWidget(m_stop, 0, Qt::AlignVCenter);
     column->addLayout(row);
-    auto* text = wrappingLabel(Theme::textFont(Theme::TextStyle::caption, widget),
-                               Theme::secondaryText(), widget);
+    auto* text = TextLabel::wrapping({}, Theme::textFont(Theme::TextStyle::caption, widget),
+                                     Theme::secondaryText(), widget);
     text->setText(QStringLiteral("Listening… play the instrument."));
     column->addWidget(text);
     return widget;
@@ -264,9 +247,9 @@ QWidget* EQAssistantPanel::buildListeningPage() {
 
 QWidget* EQAssistantPanel::buildSuggestionPage() {
     QVBoxLayout* column = nullptr;
-    QWidget* widget = page(this, &column);
-    m_intro = wrappingLabel(Theme::textFont(Theme::TextStyle::caption, widget),
-                            Theme::secondaryText(), widget);
+    QWidget* widget = Box::column(spacing, &column, this);
+    m_intro = TextLabel::wrapping({}, Theme::textFont(Theme::TextStyle::caption, widget),
+                                  Theme::secondaryText(), widget);
     column->addWidget(m_intro);
     m_notes = new QWidget(widget);
     m_notesColumn = new QVBoxLayout(m_notes);
@@ -288,7 +271,7 @@ QWidget* EQAssistantPanel::buildSuggestionPage() {
 
 QWidget* EQAssistantPanel::buildAppliedPage() {
     QVBoxLayout* column = nullptr;
-    QWidget* widget = page(this, &column);
+    QWidget* widget = Box::column(spacing, &column, this);
     column->addWidget(symbolLabel(QStringLiteral("checkmark.circle.fill"), Theme::link(),
                                   &m_appliedText, widget));
     m_undo = smallButton(QStringLiteral("Undo"), widget);
@@ -363,7 +346,7 @@ void EQAssistantPanel::showNotes(const EQSuggestion& suggestion) {
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(5);
-        auto* text = wrappingLabel(noteFont, palette().color(QPalette::WindowText), row);
+        auto* text = TextLabel::wrapping({}, noteFont, palette().color(QPalette::WindowText), row);
         text->setText(note);
         layout->addWidget(new Bullet(noteFont, row), 0, Qt::AlignTop);
         layout->addWidget(text, 1);
