@@ -17,6 +17,9 @@ namespace MeterBlobs {
 
 // Every whole float after the count; none for a blob shorter than 8 bytes.
 QList<float> readLevels(const QByteArray& blob);
+// The same without a list: how many there are, and the one at index i (0 ≤ i < levelCount).
+qsizetype levelCount(const QByteArray& blob);
+float levelAt(const QByteArray& blob, qsizetype i);
 // Up to the first 100 whole int16 values after the count, in dB; none below 6 bytes.
 QList<float> readAnalyser(const QByteArray& blob);
 

@@ -386,9 +386,9 @@ void X32Console::handle(const OSCMessage& msg) {
             return;
         const auto& blob = std::get<QByteArray>(msg.arguments.front().value());
         if (address == kMeters0) {
-            applyMeters0(meterFloats(blob));
+            applyMeters0(blob);
         } else if (address == kMeters2) {
-            applyMeters2(meterFloats(blob));
+            applyMeters2(blob);
         } else if (m_rtaActive) {
             const QList<float> frame = rtaValues(blob);
             if (frame.size() == 100) emit rtaFrames(frame);
@@ -564,22 +564,25 @@ QList<float> X32Console::rtaValues(const QByteArray& blob) {
     return MeterBlobs::readAnalyser(blob);
 }
 
-void X32Console::applyMeters0(const QList<float>& values) {
+// Read straight from the blob: 20 frames a second of every console allocate nothing here.
+void X32Console::applyMeters0(const QByteArray& blob) {
     const double now = meterNow();
+    const qsizetype n = MeterBlobs::levelCount(blob);
     qsizetype k = 0;
     for (const auto* list : {&m_channels, &m_auxIns, &m_fxReturns, &m_buses, &m_matrices}) {
         for (StripState* strip : *list) {
-            if (k >= values.size()) return;
-            strip->meter().update(values[k++], std::nullopt, now);
+            if (k >= n) return;
+            strip->meter().update(MeterBlobs::levelAt(blob, k++), std::nullopt, now);
         }
     }
 }
 
-void X32Console::applyMeters2(const QList<float>& values) {
-    if (values.size() < 25) return;
+void X32Console::applyMeters2(const QByteArray& blob) {
+    if (MeterBlobs::levelCount(blob) < 25) return;
     const double now = meterNow();
-    m_main->meter().update(values[22], values[23], now);
-    m_mono->meter().update(values[24], std::nullopt, now);
+    const auto level = [&](qsizetype i) { return MeterBlobs::levelAt(blob, i); };
+    m_main->meter().update(level(22), level(23), now);
+    m_mono->meter().update(level(24), std::nullopt, now);
 }
 
 // Outbound

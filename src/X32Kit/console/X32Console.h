@@ -254,8 +254,8 @@ private:
     void applyHeadampIndex(StripState& strip, const OSCArgument& arg);
     void updateAnySolo();
     bool applyProcessing(StripState& strip, const ProcParam& param, float value);
-    void applyMeters0(const QList<float>& values);
-    void applyMeters2(const QList<float>& values);
+    void applyMeters0(const QByteArray& blob);
+    void applyMeters2(const QByteArray& blob);
 
     // Outbound.
     void transmit(const OSCMessage& msg, bool continuous);
