@@ -22,12 +22,14 @@ using namespace x32;
 namespace {
 
 // A fader move, a "/meters/0" frame (a 4-byte little-endian count and 70 little-endian floats, as
-// the console sends 20 times a second), a bundle of eight fader values, and a 64 KB datagram of
-// small nested bundles.
+// the console sends 20 times a second), a bundle of eight fader values, a 64 KB datagram of small
+// nested bundles and one of `T` type tags (a hostile shape).
 struct Case {
     const char* name;
     std::vector<OSCMessage> messages;
     QByteArray datagram;
+    // False where `messages` do not encode back to `datagram`.
+    bool encodes = true;
 };
 
 OSCMessage fader(int channel, float value) {
@@ -79,6 +81,18 @@ const std::vector<Case>& cases() {
             nested.push_back(b);
         }
         c.push_back({"nested-bundles", nested, outer});
+        // One message whose type tags fill a 64 KB datagram with `T` (true, read as the integer
+        // 1): tens of thousands of arguments from a few bytes of hostile input.
+        QByteArray tags(",");
+        tags.append(QByteArray(65000, 'T'));
+        QByteArray trueTags("/t\0\0", 4);
+        trueTags.append(tags).append(QByteArray(4 - tags.size() % 4, '\0'));
+        OSCArgumentList ones;
+        ones.reserve(65000);
+        for (int i = 0; i < 65000; ++i)
+            ones.emplace_back(std::int32_t(1));
+        c.push_back(
+            {"true-tags", {OSCMessage(QStringLiteral("/t"), std::move(ones))}, trueTags, false});
         return c;
     }();
     return all;
@@ -132,8 +146,8 @@ lo_message toLiblo(const OSCMessage& m) {
             lo_message_add_string(out, std::get<QString>(a.value()).toUtf8().constData());
             break;
         case OSCArgument::Kind::Blob: {
-            const QByteArray& bytes = std::get<QByteArray>(a.value());
-            lo_blob blob = lo_blob_new(std::int32_t(bytes.size()), bytes.constData());
+            const QByteArrayView bytes = std::get<OSCBlob>(a.value()).view();
+            lo_blob blob = lo_blob_new(std::int32_t(bytes.size()), bytes.data());
             lo_message_add_blob(out, blob);
             lo_blob_free(blob);
             break;
@@ -199,12 +213,14 @@ void libloDecodeCase(benchmark::State& state, const Case& c) {
 void registerAll() {
     for (const Case& c : cases()) {
         const std::string name = c.name;
-        benchmark::RegisterBenchmark(("encode/" + name + "/x32").c_str(), ourEncode, c);
+        if (c.encodes)
+            benchmark::RegisterBenchmark(("encode/" + name + "/x32").c_str(), ourEncode, c);
         benchmark::RegisterBenchmark(("decode/" + name + "/x32").c_str(), ourDecode, c);
         benchmark::RegisterBenchmark(("decode-reused-list/" + name + "/x32").c_str(),
                                      ourDecodeReused, c);
 #ifdef X32_HAVE_LIBLO
-        benchmark::RegisterBenchmark(("encode/" + name + "/liblo").c_str(), libloEncode, c);
+        if (c.encodes)
+            benchmark::RegisterBenchmark(("encode/" + name + "/liblo").c_str(), libloEncode, c);
         benchmark::RegisterBenchmark(("decode/" + name + "/liblo").c_str(), libloDecodeCase, c);
 #endif
     }
@@ -256,7 +272,35 @@ void printSummary(const std::map<std::string, std::vector<double>>& rates) {
 
 } // namespace
 
+// `OSCBench --loop CASE x32|liblo N` decodes one case N times and nothing else, for instruction
+// counts: under `valgrind --tool=callgrind` the difference between two loop lengths divided by
+// the difference of N is the cost of one decode, free of start-up and of the machine's load.
+int decodeLoop(const char* name, const char* decoder, long count) {
+    for (const Case& c : cases()) {
+        if (std::strcmp(c.name, name) != 0) continue;
+        QByteArray datagram = c.datagram;
+        datagram.detach();
+        if (std::strcmp(decoder, "x32") == 0) {
+            for (long i = 0; i < count; ++i)
+                benchmark::DoNotOptimize(OSCMessage::decode(datagram));
+            return 0;
+        }
+#ifdef X32_HAVE_LIBLO
+        if (std::strcmp(decoder, "liblo") == 0) {
+            for (long i = 0; i < count; ++i)
+                benchmark::DoNotOptimize(
+                    libloDecode(datagram.data(), std::int32_t(datagram.size()), 0));
+            return 0;
+        }
+#endif
+    }
+    std::fprintf(stderr, "no such case or decoder\n");
+    return 2;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "--loop") == 0)
+        return decodeLoop(argv[2], argv[3], std::atol(argv[4]));
     registerAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -45,6 +45,8 @@ seeds = {
     "nested-bundle": bundle(bundle(fader, name), on, bundle(bundle(meters))),
     # Many small sub-bundles in one datagram (about 64 KB).
     "many-sub-bundles": bundle(*[bundle(message("/a", ""), on) for _ in range(1080)]),
+    # Type tags that take no bytes (true), filling a datagram: tens of thousands of arguments.
+    "true-tags": message("/t", "T" * 65000),
 }
 
 out.mkdir(parents=True, exist_ok=True)

@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSslConfiguration>
 #include <QTextBoundaryFinder>
@@ -71,6 +72,14 @@ bool isHttpStatusError(QNetworkReply::NetworkError error) {
            (code >= 302 && code <= 499 && error != QNetworkReply::ProtocolFailure);
 }
 
+// Only a short version number is offered or stored as skipped: a feed's "version" reaches an
+// alert's title and the settings.
+bool isVersionNumber(const QString& text) {
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+(\\.[0-9]+)*")));
+    return text.size() <= Updater::versionLimit && form.match(text).hasMatch();
+}
+
 std::optional<QString> requiredString(const QJsonObject& object, const QString& key) {
     const auto it = object.constFind(key);
     if (it == object.constEnd() || !it->isString()) return std::nullopt;
@@ -103,7 +112,14 @@ Updater::Updater(const QString& siteText, const QString& version, QObject* paren
     , m_site(siteFromText(siteText))
     , m_current(version.isEmpty() ? QStringLiteral("0") : version)
     , m_present(&Updater::presentWithMessageBox)
-    , m_openUrl([](const QUrl& url) { QDesktopServices::openUrl(url); }) {}
+    , m_openUrl([](const QUrl& url) { QDesktopServices::openUrl(url); })
+    , m_deadline(new QTimer(this)) {
+    m_deadline->setSingleShot(true);
+    // Aborting reports through finished(), as a time-out.
+    connect(m_deadline, &QTimer::timeout, this, [this] {
+        if (m_reply) m_reply->abort();
+    });
+}
 
 Updater::~Updater() {
     // A request still under way must not report into a half-destroyed object.
@@ -137,41 +153,59 @@ void Updater::check(bool userInitiated) {
     QNetworkRequest request(feed);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(int(m_timeout.count()));
     if (m_caCertificates) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setCaCertificates(*m_caCertificates);
         request.setSslConfiguration(tls);
     }
+    m_body.clear();
+    m_tooLong = false;
     QNetworkReply* reply = m_network.get(request);
     m_reply = reply;
+    // Qt buffers no more than this ahead of what is read here.
+    reply->setReadBufferSize(feedLimit + 1);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { receive(reply); });
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, userInitiated] { finished(reply, userInitiated); });
+    m_deadline->start(m_timeout);
+}
+
+void Updater::receive(QNetworkReply* reply) {
+    if (m_tooLong) return;
+    m_body += reply->read(feedLimit + 1 - m_body.size());
+    if (m_body.size() > feedLimit) {
+        m_tooLong = true;
+        m_body.clear();
+        reply->abort();
+    }
 }
 
 void Updater::finished(QNetworkReply* reply, bool userInitiated) {
     reply->deleteLater();
     m_reply = nullptr;
     m_checking = false;
+    m_deadline->stop();
+    receive(reply);
+    const bool tooLong = std::exchange(m_tooLong, false);
+    const QByteArray body = std::exchange(m_body, {});
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
     const QNetworkReply::NetworkError error = reply->error();
-    const bool failed =
-        error != QNetworkReply::NoError && !(statusAttribute.isValid() && isHttpStatusError(error));
+    // A body cut off for its length counts as a body that does not decode.
+    const bool failed = !tooLong && error != QNetworkReply::NoError &&
+                        !(statusAttribute.isValid() && isHttpStatusError(error));
 
     std::optional<Latest> latest;
-    if (!failed) {
-        const QByteArray body = reply->readAll();
-        if (!body.isEmpty()) latest = decodeLatest(body);
-    }
+    if (!failed && !tooLong && !body.isEmpty()) latest = decodeLatest(body);
     if (latest && status == 200) {
         handle(*latest, userInitiated);
         return;
     }
     if (!userInitiated) return;
     if (failed) {
-        // Only the transfer time-out aborts a request of ours; Qt calls that "Operation canceled".
+        // Only the deadline aborts a request of ours with this error; Qt calls that "Operation
+        // canceled".
         couldNotCheck(error == QNetworkReply::OperationCanceledError
                           ? QStringLiteral("The request timed out.")
                           : reply->errorString());
@@ -234,7 +268,7 @@ std::optional<Updater::Latest> Updater::decodeLatest(const QByteArray& body) {
     const auto notes = optionalString(object, QStringLiteral("notes"));
     const auto url = requiredString(object, QStringLiteral("url"));
     const auto page = optionalString(object, QStringLiteral("page"));
-    if (!version || !notes || !url || !page) return std::nullopt;
+    if (!version || !notes || !url || !page || !isVersionNumber(*version)) return std::nullopt;
     return Latest{*version, *notes, *url, *page};
 }
 

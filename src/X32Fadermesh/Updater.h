@@ -13,6 +13,7 @@
 #include <optional>
 
 class QNetworkReply;
+class QTimer;
 
 namespace x32 {
 
@@ -46,7 +47,12 @@ public:
     using UrlOpener = std::function<void(const QUrl&)>;
 
     static constexpr std::chrono::milliseconds backgroundDelay{3000};
+    // The whole check, from the request to the last byte of the feed.
     static constexpr std::chrono::milliseconds defaultTimeout{15000};
+    // The feed is a few hundred bytes; a longer body is not read and fails the check.
+    static constexpr qint64 feedLimit = 64 * 1024;
+    // A version is digits and dots, at most this long.
+    static constexpr qsizetype versionLimit = 32;
 
     // siteText is the configured base address, version the running version ("0" when empty).
     Updater(const QString& siteText, const QString& version, QObject* parent = nullptr);
@@ -71,7 +77,8 @@ public:
     static bool isNewer(const QString& candidate, const QString& current);
     // The site for a configured text: trimmed of blanks and tabs, it must begin with "https://".
     static std::optional<QUrl> siteFromText(const QString& text);
-    // The feed, or none when the body is not a JSON object of the expected shape.
+    // The feed, or none when the body is not a JSON object of the expected shape or its version
+    // is not a version number.
     static std::optional<Latest> decodeLatest(const QByteArray& body);
     // The alert that offers `latest` to a user running `current`.
     static Alert availableAlert(const Latest& latest, const QString& current, bool userInitiated);
@@ -88,9 +95,11 @@ public:
     void setCaCertificates(QList<QSslCertificate> certificates) {
         m_caCertificates = std::move(certificates);
     }
+    // The deadline of a whole check.
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
 private:
+    void receive(QNetworkReply* reply);
     void finished(QNetworkReply* reply, bool userInitiated);
     void handle(const Latest& latest, bool userInitiated);
     void couldNotCheck(const QString& why);
@@ -105,6 +114,10 @@ private:
     UrlOpener m_openUrl;
     std::optional<QList<QSslCertificate>> m_caCertificates;
     std::chrono::milliseconds m_timeout = defaultTimeout;
+    // The body read so far, at most feedLimit bytes; set when the body was longer.
+    QByteArray m_body;
+    bool m_tooLong = false;
+    QTimer* m_deadline = nullptr;
 };
 
 } // namespace x32

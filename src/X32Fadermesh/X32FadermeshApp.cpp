@@ -1,15 +1,17 @@
 #include "X32Fadermesh/X32FadermeshApp.h"
 
 #include "BuildSettings.h"
-#include "X32Fadermesh/DarkAppearance.h"
 #include "X32Fadermesh/Updater.h"
 #include "X32Kit/console/X32Discovery.h"
+#include "X32UI/controls/Accessibility.h"
+#include "X32UI/controls/DarkAppearance.h"
 #include "X32UI/models/AppModel.h"
 #include "X32UI/views/ConsoleWindowView.h"
 #include "X32UI/views/RootView.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -37,19 +39,35 @@ QString X32FadermeshApp::settingsFolder() {
     return QFileInfo(QSettings().fileName()).absolutePath();
 }
 
+QIcon X32FadermeshApp::icon() {
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/x32-fadermesh-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+QString X32FadermeshApp::aboutText(const QString& version) {
+    QFile notice(QStringLiteral(":/fonts/NOTICE"));
+    notice.open(QIODevice::ReadOnly);
+    return QStringLiteral("X32 Fadermesh ") + version + QStringLiteral("\n\n") +
+           QString::fromUtf8(notice.readAll()).trimmed();
+}
+
 X32FadermeshApp::X32FadermeshApp(Updater& updater, QObject* parent)
     : QObject(parent)
     , m_updater(updater) {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
-    applyDarkAppearance(*qApp);
+    ui::applyDarkAppearance(*qApp);
+    QGuiApplication::setWindowIcon(icon());
+    ui::installAccessibleInterfaces();
     // Loads the saved consoles, connects the auto-connect ones and ends parties at quit.
     m_model = std::make_unique<ui::AppModel>(true);
     createActions();
     auto* root = new ui::RootView(*m_model);
     root->setOpenWindow([this](const QUuid& id) { openConsoleWindow(id); });
-    m_mainWindow =
-        makeWindow(QStringLiteral("X32 Fadermesh"), root, mainMinimumSize, mainDefaultSize);
+    m_mainWindow = makeWindow(QStringLiteral("X32 Fadermesh"), root, mainDefaultSize);
     m_mainWindow->setObjectName(QStringLiteral("main"));
+    connect(m_model.get(), &ui::AppModel::saveFailed, this, &X32FadermeshApp::showSaveFailed);
 }
 
 X32FadermeshApp::~X32FadermeshApp() {
@@ -71,8 +89,7 @@ QMainWindow* X32FadermeshApp::openConsoleWindow(const QUuid& id) {
         return open;
     }
     auto* content = new ui::ConsoleWindowView(*m_model, id);
-    std::unique_ptr<QMainWindow> window =
-        makeWindow(content->title(), content, consoleMinimumSize, consoleDefaultSize);
+    std::unique_ptr<QMainWindow> window = makeWindow(content->title(), content, consoleDefaultSize);
     connect(content, &ui::ConsoleWindowView::titleChanged, window.get(), &QWidget::setWindowTitle);
     window->setAttribute(Qt::WA_DeleteOnClose);
     QMainWindow* shown = window.release();
@@ -164,19 +181,33 @@ void X32FadermeshApp::installMenus(QMainWindow& window) {
 }
 
 std::unique_ptr<QMainWindow> X32FadermeshApp::makeWindow(const QString& title, QWidget* content,
-                                                         QSize contentMinimum, QSize defaultSize) {
+                                                         QSize defaultSize) {
     auto window = std::make_unique<QMainWindow>();
     window->setWindowTitle(title);
-    content->setMinimumSize(contentMinimum);
     window->setCentralWidget(content);
     installMenus(*window);
     window->resize(defaultSize);
     return window;
 }
 
+void X32FadermeshApp::showSaveFailed() {
+    // Not modal to the application: the show goes on; the model announces this once.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("X32 Fadermesh"),
+                                QStringLiteral("Couldn't save the console list"), QMessageBox::Ok,
+                                m_mainWindow.get());
+    box->setObjectName(QStringLiteral("saveFailedAlert"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(
+        QStringLiteral("The settings file \"%1\" could not be written. Consoles added or changed "
+                       "from now on are lost when X32 Fadermesh quits.")
+            .arg(ui::SavedConsoleList::fileName()));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 void X32FadermeshApp::showAbout() {
     QMessageBox::about(QApplication::activeWindow(), QStringLiteral("About X32 Fadermesh"),
-                       QStringLiteral("X32 Fadermesh ") + m_updater.current());
+                       aboutText(m_updater.current()));
 }
 
 } // namespace x32

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -25,9 +26,7 @@ class AppModel;
 // Quits when its last window closes. Lives on the main thread.
 class X32FadermeshApp : public QObject {
 public:
-    static constexpr QSize mainMinimumSize{1000, 600};
     static constexpr QSize mainDefaultSize{1500, 860};
-    static constexpr QSize consoleMinimumSize{760, 520};
     static constexpr QSize consoleDefaultSize{1300, 780};
 
     // Names the application and its version for the desktop and for its settings; called before
@@ -40,7 +39,13 @@ public:
         return QStringLiteral("io.github.x32fadermesh.x32fadermesh");
     }
 
-    // Needs a QApplication; gives it the dark look. The updater must outlive this object.
+    // The application's icon, built in at several sizes.
+    static QIcon icon();
+    // The About box's text: name, version, licence and the notice of the built-in symbol font.
+    static QString aboutText(const QString& version);
+
+    // Needs a QApplication; gives it the dark look and the icon. The updater must outlive this
+    // object.
     explicit X32FadermeshApp(Updater& updater, QObject* parent = nullptr);
     ~X32FadermeshApp() override;
 
@@ -68,9 +73,11 @@ public:
 private:
     void createActions();
     void installMenus(QMainWindow& window);
+    // The content sets its own minimum (its floor, or what its tools need where that is more).
     std::unique_ptr<QMainWindow> makeWindow(const QString& title, QWidget* content,
-                                            QSize contentMinimum, QSize defaultSize);
+                                            QSize defaultSize);
     void showAbout();
+    void showSaveFailed();
 
     // main thread only
     Updater& m_updater;

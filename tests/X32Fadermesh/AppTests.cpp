@@ -3,20 +3,27 @@
 #include "X32Fadermesh/Updater.h"
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/console/X32Discovery.h"
+#include "X32UI/WidgetTestSupport.h"
 #include "X32UI/models/AppModel.h"
+#include "X32UI/views/ConsoleControlBar.h"
 #include "X32UI/views/ConsoleView.h"
 #include "X32UI/views/ConsoleWindowView.h"
 #include "X32UI/views/RootView.h"
+#include "X32UI/views/SidebarView.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QNetworkInterface>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +69,8 @@ protected:
                                        "(tests/support/in-private-netns.sh)";
         // The application keeps its console list in the settings: a directory of the test's own.
         ASSERT_TRUE(settingsDir.isValid());
+        // Without the names QSettings can neither read nor write a file.
+        X32FadermeshApp::describeApplication();
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         app = std::make_unique<X32FadermeshApp>(updater);
         app->start();
@@ -78,8 +87,8 @@ TEST_F(App, StartsWithADarkMainWindow) {
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(main->windowTitle(), QStringLiteral("X32 Fadermesh"));
     EXPECT_EQ(main->size(), QSize(1500, 860));
-    EXPECT_EQ(main->centralWidget()->minimumSize(), QSize(1000, 600));
-    EXPECT_GE(main->minimumSizeHint().width(), 1000);
+    EXPECT_GE(main->minimumSize().width(), 1000);
+    EXPECT_GE(main->minimumSize().height(), 600);
 
     EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightnessF(), 0.3);
@@ -112,6 +121,41 @@ TEST_F(App, EveryWindowHasTheMenusAndShortcuts) {
         EXPECT_EQ(actionOf(help, QStringLiteral("About X32 Fadermesh"))->menuRole(),
                   QAction::AboutRole);
     }
+}
+
+// The icon is built in: it shows before the desktop's icon theme knows the program.
+TEST_F(App, EveryWindowHasTheApplicationIcon) {
+    QMainWindow* console = app->openConsoleWindow(QUuid::createUuid());
+    for (QMainWindow* window : {app->mainWindow(), console}) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        const QIcon icon = window->windowIcon();
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(256, 256)));
+        // Not Qt's blank default: the dark panel of the icon shows at its centre.
+        const QImage image = icon.pixmap(QSize(64, 64)).toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(qAlpha(image.pixel(10, 32)), 255);
+    }
+}
+
+// The font built into the program asks for its notice to go with it.
+TEST_F(App, AboutBoxShowsTheLicenceAndTheFontNotice) {
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            x32::test::saveRendering(box->grab().toImage(), QStringLiteral("AboutBox"));
+            box->accept();
+        }
+    });
+    poll.start(10);
+    actionOf(menuOf(*app->mainWindow(), QStringLiteral("Help")),
+             QStringLiteral("About X32 Fadermesh"))
+        ->trigger();
+    for (const char* part : {"X32 Fadermesh 1.0", "MIT licence", "Material Icons",
+                             "Material Design Authors", "Apache License, Version 2.0"})
+        EXPECT_TRUE(shown.contains(QLatin1String(part))) << part << " in: " << shown.toStdString();
 }
 
 TEST_F(App, ShortcutsWorkInEveryWindow) {
@@ -199,7 +243,8 @@ TEST_F(App, OneWindowPerConsoleBroughtToTheFront) {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->size(), QSize(1300, 780));
-    EXPECT_EQ(window->centralWidget()->minimumSize(), QSize(760, 520));
+    EXPECT_GE(window->minimumSize().width(), 760);
+    EXPECT_GE(window->minimumSize().height(), 520);
 
     QMainWindow* other = app->openConsoleWindow(second);
     EXPECT_NE(other, window);
@@ -278,6 +323,33 @@ TEST(AppIdentity, SettingsLiveUnderALowerCaseNameAndTheDesktopKnowsTheApplicatio
     EXPECT_EQ(file.value(QStringLiteral("savedConsoles.v1")).toByteArray(), QByteArray("[]"));
 }
 
+// Consoles added while the list cannot be saved would be lost at quit: the main window says so,
+// once a session.
+TEST_F(App, TheMainWindowSaysOnceWhenTheListCannotBeSaved) {
+    app.reset();
+    // A folder where the settings file should be: neither read nor written, whoever runs this.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    ASSERT_TRUE(QDir().mkpath(QSettings().fileName()));
+    app = std::make_unique<X32FadermeshApp>(updater);
+    app->start();
+    const auto alerts = [&] {
+        return app->mainWindow()->findChildren<QMessageBox*>(QStringLiteral("saveFailedAlert"));
+    };
+    EXPECT_TRUE(alerts().isEmpty());
+    app->model().addConsole(QStringLiteral("FOH"), QStringLiteral("127.0.0.1"), 10023, false);
+    ASSERT_EQ(alerts().size(), 1);
+    QMessageBox* alert = alerts().front();
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->text(), QStringLiteral("Couldn't save the console list"));
+    EXPECT_TRUE(alert->informativeText().contains(QSettings().fileName()));
+    x32::test::saveRendering(alert->grab().toImage(), QStringLiteral("save-failed-alert"));
+    alert->accept();
+    x32::test::spin(50);
+    app->model().addConsole(QStringLiteral("Mon"), QStringLiteral("127.0.0.1"), 10024, false);
+    x32::test::spin(50);
+    EXPECT_TRUE(alerts().isEmpty());
+}
+
 TEST_F(App, QuitsWhenTheLastWindowCloses) {
     QMainWindow* console = app->openConsoleWindow(QUuid::createUuid());
     bool runningWithConsoleWindowOnly = false;
@@ -321,3 +393,72 @@ TEST_F(App, WindowsShowTheConsoleViews) {
 }
 
 } // namespace
+
+namespace {
+
+// Whether every tool of the window's control bar is drawn whole inside the window.
+void expectToolsWhole(QMainWindow& window) {
+    auto* bar = window.findChild<x32::ui::ConsoleControlBar*>();
+    ASSERT_NE(bar, nullptr);
+    QWidget* tools = bar->toolsRow();
+    EXPECT_EQ(tools->width(), tools->sizeHint().width());
+    for (QWidget* tool : {static_cast<QWidget*>(bar->scenesButton()),
+                          static_cast<QWidget*>(bar->clearSoloButton())}) {
+        SCOPED_TRACE(tool->objectName().toStdString());
+        EXPECT_GE(tool->width(), tool->sizeHint().width());
+        const QRect onWindow(tool->mapTo(&window, QPoint()), tool->size());
+        EXPECT_TRUE(QRect(QPoint(), window.size()).contains(onWindow))
+            << onWindow.x() << "+" << onWindow.width() << " in " << window.width();
+    }
+}
+
+} // namespace
+
+// At the default size the control bar takes one row. At its least width each window still shows
+// every tool of the control bar whole, and the
+// sidebar's divider cannot push the sidebar off the main window's edge.
+TEST_F(App, WindowsAtTheirLeastWidthCutNoTool) {
+    x32::ui::AppModel& model = app->model();
+    model.addConsole(QStringLiteral("FOH"), QStringLiteral("127.0.0.1"), 10023, false);
+    QMainWindow* main = app->mainWindow();
+    QApplication::processEvents();
+    auto* bar = main->findChild<x32::ui::ConsoleControlBar*>();
+    ASSERT_NE(bar, nullptr);
+    // At the default size the section picker and the tools share one row.
+    ASSERT_EQ(main->size(), X32FadermeshApp::mainDefaultSize);
+    EXPECT_EQ(bar->arrangement(), x32::ui::ConsoleControlBar::Arrangement::oneRow);
+    expectToolsWhole(*main);
+    x32::test::saveRendering(bar->grab().toImage(), QStringLiteral("control-bar-default-width"));
+
+    main->resize(1, 1);
+    QApplication::processEvents();
+    EXPECT_GE(main->width(), 1000);
+    expectToolsWhole(*main);
+    x32::test::saveRendering(main->grab().toImage(), QStringLiteral("main-window-least-width"));
+
+    auto* splitter = main->findChild<QSplitter*>();
+    ASSERT_NE(splitter, nullptr);
+    // The divider dragged far to the left and far to the right.
+    for (int by : {-300, 600}) {
+        SCOPED_TRACE(by);
+        QWidget* handle = splitter->handle(1);
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip + QPoint(by / 2, 0));
+        QTest::mouseMove(handle, grip + QPoint(by, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(by, 0));
+        QApplication::processEvents();
+        EXPECT_EQ(splitter->widget(0)->x(), 0);
+        EXPECT_GE(splitter->widget(0)->width(), x32::ui::SidebarView::minimumColumnWidth);
+        expectToolsWhole(*main);
+    }
+
+    QMainWindow* window = app->openConsoleWindow(model.consoles().front()->id());
+    ASSERT_NE(window, nullptr);
+    window->resize(1, 1);
+    QApplication::processEvents();
+    EXPECT_GE(window->width(), 760);
+    expectToolsWhole(*window);
+    x32::test::saveRendering(window->grab().toImage(),
+                             QStringLiteral("console-window-least-width"));
+}

@@ -8,6 +8,7 @@
 #include "X32Kit/model/X32Types.h"
 #include "X32UI/controls/LitButton.h"
 #include "X32UI/controls/Theme.h"
+#include "X32UI/models/SavedConsoleList.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@
 using namespace x32;
 using x32::test::spin;
 using x32::test::waitUntil;
+using x32::ui::SavedConsoleList;
 
 namespace {
 
@@ -364,6 +367,38 @@ protected:
 
 // The console saved in the settings is connected at start: the application subscribes to the
 // console's changes and meters and asks for everything it mirrors.
+// The run script's seeding: the simulator's console is added when the list lacks it, and every
+// console the user added or linked stays as it was.
+TEST(SeedSettings, AddsOnlyWhatIsMissing) {
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    const auto saved = [&] {
+        QSettings file(config.filePath(QStringLiteral("x32-fadermesh/x32-fadermesh.conf")),
+                       QSettings::IniFormat);
+        QStringList names;
+        for (const auto& console :
+             SavedConsoleList::decode(file.value(SavedConsoleList::key()).toByteArray()).consoles)
+            names << console.name + (console.linked ? QStringLiteral(" (linked)") : QString());
+        return names;
+    };
+    const QString simulator = QStringLiteral("X32 Simulator@127.0.0.1:10023");
+    ASSERT_TRUE(run(kSeed, {QStringLiteral("--add-missing"), simulator}, environment));
+    EXPECT_EQ(saved(), QStringList{QStringLiteral("X32 Simulator")});
+    // What the user did in that run: another console, linked.
+    ASSERT_TRUE(run(kSeed,
+                    {QStringLiteral("X32 Simulator@127.0.0.1:10023"), QStringLiteral("--linked"),
+                     QStringLiteral("Monitors@127.0.0.1:10024")},
+                    environment));
+    ASSERT_TRUE(run(kSeed, {QStringLiteral("--add-missing"), simulator}, environment));
+    EXPECT_EQ(saved(),
+              (QStringList{QStringLiteral("X32 Simulator"), QStringLiteral("Monitors (linked)")}));
+    // A port the seeder's parser refuses.
+    EXPECT_FALSE(run(kSeed, {QStringLiteral("A@127.0.0.1:70000")}, environment));
+    EXPECT_FALSE(run(kSeed, {QStringLiteral("A@127.0.0.1: 1")}, environment));
+}
+
 TEST_F(EndToEnd, ConnectsToTheSavedConsoleAndSynchronises) {
     ASSERT_TRUE(synchronised());
     const QHash<QString, QString> seen = sim.received();

@@ -121,7 +121,7 @@ TEST(UpdaterFeed, DecodesTheFeedOrRejectsItWhole) {
          L{s("1.3"), s("n"), s("u"), s("p")}},
         {"null optionals", R"({"version":"1","notes":null,"url":"u","page":null})",
          L{s("1"), std::nullopt, s("u"), std::nullopt}},
-        {"empty texts", R"({"version":"","url":""})", L{s(""), std::nullopt, s(""), std::nullopt}},
+        {"empty url", R"({"version":"1","url":""})", L{s("1"), std::nullopt, s(""), std::nullopt}},
         {"missing version", R"({"url":"u"})", std::nullopt},
         {"missing url", R"({"version":"1"})", std::nullopt},
         {"null version", R"({"version":null,"url":"u"})", std::nullopt},
@@ -136,6 +136,27 @@ TEST(UpdaterFeed, DecodesTheFeedOrRejectsItWhole) {
     };
     for (const Row& row : rows)
         EXPECT_EQ(Updater::decodeLatest(QByteArray(row.body)), row.latest) << row.name;
+}
+
+// The version reaches an alert's title and the settings: only a short version number is taken.
+TEST(UpdaterFeed, OnlyAShortVersionNumberIsAVersion) {
+    const auto feed = [](const QString& version) {
+        return QJsonDocument(QJsonObject{{QStringLiteral("version"), version},
+                                         {QStringLiteral("url"), QStringLiteral("https://d/a")}})
+            .toJson();
+    };
+    const QString longest = QStringLiteral("1.") + QString(30, u'0');
+    ASSERT_EQ(longest.size(), Updater::versionLimit);
+    for (const QString& version :
+         {QStringLiteral("9"), QStringLiteral("1.2.3"), QStringLiteral("2026.12.16"), longest})
+        EXPECT_TRUE(Updater::decodeLatest(feed(version)).has_value()) << version.toStdString();
+    for (const QString& version :
+         {QString(), QStringLiteral("v1.2"), QStringLiteral("2.0-beta"), QStringLiteral("1..3"),
+          QStringLiteral("1."), QStringLiteral(".1"), QStringLiteral(" 1"), QStringLiteral("1.2\n"),
+          QStringLiteral("\u202e1.2"), QStringLiteral("\uff11"), longest + u'0',
+          QString(1000000, u'9')})
+        EXPECT_FALSE(Updater::decodeLatest(feed(version)).has_value())
+            << version.left(40).toStdString();
 }
 
 TEST(UpdaterDownload, OnlyHttpsAddressesFromTheFeedAreOpened) {
@@ -254,8 +275,9 @@ TEST(UpdaterAlert, MessageBoxKeepsTheButtonOrder) {
 // ---------------------------------------------------------------------------------------------
 // End to end against a real HTTPS server on 127.0.0.1
 
-// Serves routes read from a JSON file: path -> [status, body]; a negative status holds the
-// request open without answering. Prints its port once listening.
+// Serves routes read from a JSON file: path -> [status, body]. Status -1 holds the request open
+// without answering; -2 announces the body and sends it one byte every 200 ms; -3 sends a body
+// without end. Prints its port once listening.
 constexpr const char* serverScript = R"py(
 import http.server, json, ssl, sys, time
 cert, key, routes_path = sys.argv[1:4]
@@ -263,10 +285,29 @@ routes = json.load(open(routes_path))
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         status, body = routes.get(self.path, [404, ""])
-        if status < 0:
+        if status == -1:
             time.sleep(60)
             return
         data = body.encode()
+        if status in (-2, -3):
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
+            if status == -2:
+                self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            try:
+                if status == -2:
+                    for i in range(len(data)):
+                        self.wfile.write(data[i:i + 1])
+                        self.wfile.flush()
+                        time.sleep(0.2)
+                else:
+                    self.wfile.write(data)
+                    while True:
+                        self.wfile.write(b" " * 16384)
+            except OSError:
+                pass
+            return
         self.send_response(status)
         self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(data)))
@@ -339,6 +380,14 @@ QJsonArray answer(int status, const char* body) {
     return QJsonArray{status, QString::fromUtf8(body)};
 }
 
+// A newer feed of exactly `size` bytes, padded with its notes.
+QJsonArray feedWithNotes(qint64 size) {
+    const QByteArray shell = R"({"version":"9.0","url":"https://d/a","notes":""})";
+    const QString notes(size - shell.size(), u'n');
+    return QJsonArray{200, QString::fromUtf8(shell).replace(QStringLiteral("\"\"}"),
+                                                            u'"' + notes + QStringLiteral("\"}"))};
+}
+
 class UpdaterCheck : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -346,7 +395,7 @@ protected:
         const QJsonObject routes{
             {QStringLiteral("/newer/latest.json"), answer(200, newerFeed)},
             {QStringLiteral("/equal/latest.json"),
-             answer(200, R"({"version":"v1.2","url":"https://downloads.example/a"})")},
+             answer(200, R"({"version":"1.2","url":"https://downloads.example/a"})")},
             {QStringLiteral("/server-error/latest.json"), answer(500, "oops")},
             {QStringLiteral("/newer-with-500/latest.json"), answer(500, newerFeed)},
             {QStringLiteral("/undecodable/latest.json"), answer(200, R"({"version":"9.0"})")},
@@ -354,6 +403,13 @@ protected:
             {QStringLiteral("/local-file/latest.json"),
              answer(200, R"({"version":"9.0","url":"file:///etc/passwd"})")},
             {QStringLiteral("/stall/latest.json"), answer(-1, "")},
+            {QStringLiteral("/drip/latest.json"), answer(-2, newerFeed)},
+            {QStringLiteral("/endless/latest.json"), answer(-3, "{")},
+            {QStringLiteral("/long-notes/latest.json"), feedWithNotes(Updater::feedLimit - 200)},
+            {QStringLiteral("/too-long/latest.json"), feedWithNotes(Updater::feedLimit + 1)},
+            {QStringLiteral("/long-version/latest.json"),
+             answer(200,
+                    R"({"version":"9.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0","url":"https://d/a"})")},
         };
         if (!s_server->start(routes)) {
             delete s_server;
@@ -509,6 +565,47 @@ TEST_F(UpdaterCheck, TimeOutIsReportedToTheUserOnly) {
             EXPECT_EQ(alerts.first().informativeText, QStringLiteral("The request timed out."));
         } else {
             EXPECT_TRUE(alerts.isEmpty());
+        }
+    }
+}
+
+// A hostile or broken feed ends the check within its deadline and a bounded read; the next
+// check runs again.
+TEST_F(UpdaterCheck, TheCheckIsBoundedInTimeAndSize) {
+    const Alert timedOut{QStringLiteral("Couldn't check for updates"),
+                         QStringLiteral("The request timed out."),
+                         {Button::Ok}};
+    const Alert rejected{QStringLiteral("Couldn't check for updates"),
+                         QStringLiteral("The update site answered with an error (200)."),
+                         {Button::Ok}};
+    struct Row {
+        const char* route;
+        std::optional<Alert> expected; // none: the newer version is offered
+    };
+    const Row rows[] = {
+        {"drip", timedOut},         // the whole feed would take 20 s
+        {"endless", rejected},      // cut at the limit, long before the deadline
+        {"too-long", rejected},     // one byte over
+        {"long-version", rejected}, // not a short version number
+        {"long-notes", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.route);
+        alerts.clear();
+        auto updater = updaterFor(row.route);
+        updater->setTimeout(1500ms);
+        for (int round = 0; round < 2; ++round) {
+            updater->check(true);
+            ASSERT_TRUE(updater->checking());
+            ASSERT_TRUE(finish(*updater, 8000));
+        }
+        ASSERT_EQ(alerts.size(), 2);
+        for (const Alert& alert : alerts) {
+            if (row.expected) {
+                EXPECT_EQ(alert, *row.expected);
+            } else {
+                EXPECT_EQ(alert.message, QStringLiteral("X32 Fadermesh 9.0 is available"));
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "X32UI/controls/LitButton.h"
 #include "X32UI/controls/ScribbleStrip.h"
 #include "X32UI/models/AppModel.h"
+#include "X32UI/models/SavedConsoleList.h"
 #include "X32UI/views/ChannelStripView.h"
 #include "X32UI/views/ConsoleControlBar.h"
 #include "X32UI/views/ConsoleEditor.h"
@@ -24,9 +25,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -99,6 +97,8 @@ protected:
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
             << "run this test on an X display (tests/support/with-xvfb.sh, QT_QPA_PLATFORM=xcb)";
         ASSERT_TRUE(settingsDir.isValid());
+        // Without the names QSettings can neither read nor write a file.
+        X32FadermeshApp::describeApplication();
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         QSettings().clear();
     }
@@ -110,20 +110,11 @@ protected:
 
     // The saved console list the application starts with, as x32-seed-settings writes it.
     void seed(const QList<Seeded>& consoles) {
-        QJsonArray records;
-        for (const Seeded& console : consoles) {
-            QJsonObject record;
-            record.insert(QStringLiteral("id"),
-                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-            record.insert(QStringLiteral("name"), console.name);
-            record.insert(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
-            record.insert(QStringLiteral("port"), int(console.port));
-            record.insert(QStringLiteral("linked"), false);
-            record.insert(QStringLiteral("autoConnect"), true);
-            records.append(record);
-        }
-        QSettings().setValue(ui::AppModel::defaultsKey(),
-                             QJsonDocument(records).toJson(QJsonDocument::Compact));
+        std::vector<ui::SavedConsole> saved;
+        for (const Seeded& console : consoles)
+            saved.push_back({QUuid::createUuid(), console.name, QStringLiteral("127.0.0.1"),
+                             console.port, false, true});
+        ASSERT_TRUE(ui::SavedConsoleList().write(saved));
     }
 
     void startApp() {

@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QWheelEvent>
 #include <QWidget>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <cmath>
 
@@ -37,6 +39,17 @@ inline void sendMouse(QWidget* widget, QEvent::Type type, QPointF pos,
     QMouseEvent event(type, pos, widget->mapToGlobal(pos), button, buttons, modifiers,
                       QPointingDevice::primaryPointingDevice());
     QApplication::sendEvent(widget, &event);
+}
+
+// Wheel notches over the centre of `widget` as the platform delivers them: spontaneous, so an
+// ignored one climbs to the parents (negative notches turn the wheel towards the user).
+inline void wheel(QWidget* widget, int notches) {
+    const QPointF pos = QRectF(widget->rect()).center();
+    QWheelEvent e(pos, widget->mapToGlobal(pos), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    // notify() itself: sendEvent() would mark the event as the program's own.
+    qApp->notify(widget, &e);
 }
 
 // Distance of two colours in 0…255 per channel.

@@ -222,7 +222,7 @@ TEST_F(X32SimTest, MetersAndAnalyserStreamInTheConsoleBlobLayouts) {
     ASSERT_GE(m0.size(), 2u);
     ASSERT_FALSE(m2.empty());
     for (const auto& [messages, count] : {std::pair{m0, 70}, std::pair{m2, 49}}) {
-        const QByteArray blob = *messages.back().arguments.at(0).blobValue();
+        const QByteArray blob = messages.back().arguments.at(0).blobValue()->toByteArray();
         ASSERT_EQ(blob.size(), 4 + 4 * count);
         EXPECT_EQ(word(blob, 0), quint32(count));
         for (int i = 0; i < count; ++i) {
@@ -230,7 +230,7 @@ TEST_F(X32SimTest, MetersAndAnalyserStreamInTheConsoleBlobLayouts) {
             EXPECT_TRUE(std::isfinite(v) && v >= 0.0f && v <= 1.5f) << i << ": " << v;
         }
     }
-    const QByteArray mains = *m2.back().arguments[0].blobValue();
+    const QByteArray mains = m2.back().arguments[0].blobValue()->toByteArray();
     EXPECT_GT(floatAt(mains, 22), 0.001f); // main left
     EXPECT_GT(floatAt(mains, 23), 0.001f); // main right
     EXPECT_GT(floatAt(mains, 24), 0.0f);   // mono
@@ -238,7 +238,7 @@ TEST_F(X32SimTest, MetersAndAnalyserStreamInTheConsoleBlobLayouts) {
     EXPECT_NE(m0.front().arguments[0], m0.back().arguments[0]);
 
     const auto rta = client.messages(QStringLiteral("/meters/15"));
-    const QByteArray bands = *rta.back().arguments[0].blobValue();
+    const QByteArray bands = rta.back().arguments[0].blobValue()->toByteArray();
     ASSERT_EQ(bands.size(), 4 + 2 * 100);
     EXPECT_EQ(word(bands, 0), 50u);
     std::vector<float> dB;

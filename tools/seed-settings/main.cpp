@@ -1,38 +1,42 @@
 // x32-seed-settings: writes a saved console list into the application's settings, so a demo, a
 // screenshot, a benchmark or an end-to-end test starts with consoles already in the sidebar.
 // Run it with the same XDG_CONFIG_HOME as the application it prepares: it finds the settings file
-// exactly as the application does, through the application's own names. It replaces the list.
+// exactly as the application does, through the application's own names, and writes the list as
+// the application does. It replaces the list; with --add-missing it keeps the list and adds only
+// the consoles whose host and port are not in it yet.
 //
-//   x32-seed-settings [--linked] NAME@HOST:PORT …
+//   x32-seed-settings [--add-missing] [--linked] NAME@HOST:PORT …
 //   (each console is saved with auto-connect on; --linked links the consoles that follow it)
 #include "X32Fadermesh/X32FadermeshApp.h"
+#include "X32Kit/osc/NetUtil.h"
+#include "X32UI/models/SavedConsoleList.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSettings>
 #include <QTextStream>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
-constexpr char usage[] = "usage: x32-seed-settings [--linked] NAME@HOST:PORT …\n";
+constexpr char usage[] = "usage: x32-seed-settings [--add-missing] [--linked] NAME@HOST:PORT …\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
+    using x32::ui::SavedConsole;
     x32::X32FadermeshApp::describeApplication();
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
+    const bool addMissing = arguments.removeAll(QStringLiteral("--add-missing")) > 0;
     if (arguments.isEmpty()) {
         err << usage;
         return 2;
     }
-    QJsonArray records;
+    std::vector<SavedConsole> given;
     bool linked = false;
     for (const QString& argument : std::as_const(arguments)) {
         if (argument == QLatin1String("--linked")) {
@@ -40,32 +44,28 @@ int main(int argc, char** argv) {
             continue;
         }
         const qsizetype at = argument.lastIndexOf(u'@');
-        const qsizetype colon = argument.lastIndexOf(u':');
-        bool portOk = false;
-        const uint port = colon > at ? argument.mid(colon + 1).toUInt(&portOk) : 0;
-        if (at <= 0 || colon <= at + 1 || !portOk || port == 0 || port > 65535) {
+        const auto [host, port] = x32::NetUtil::splitHostPort(argument.mid(at + 1));
+        if (at <= 0 || host.isEmpty() || !port || *port == 0) {
             err << "x32-seed-settings: not NAME@HOST:PORT: " << argument << '\n' << usage;
             return 2;
         }
-        QJsonObject record;
-        record.insert(QStringLiteral("id"),
-                      QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-        record.insert(QStringLiteral("name"), argument.left(at));
-        record.insert(QStringLiteral("host"), argument.mid(at + 1, colon - at - 1));
-        record.insert(QStringLiteral("port"), int(port));
-        record.insert(QStringLiteral("linked"), linked);
-        record.insert(QStringLiteral("autoConnect"), true);
-        records.append(record);
+        given.push_back(
+            SavedConsole{QUuid::createUuid(), argument.left(at), host, *port, linked, true});
     }
 
-    QSettings settings;
-    settings.setValue(QStringLiteral("savedConsoles.v1"),
-                      QJsonDocument(records).toJson(QJsonDocument::Compact));
-    settings.sync();
-    if (settings.status() != QSettings::NoError) {
-        err << "x32-seed-settings: cannot write " << settings.fileName() << '\n';
+    x32::ui::SavedConsoleList list;
+    std::vector<SavedConsole> consoles;
+    if (addMissing) consoles = list.read();
+    for (const SavedConsole& console : given) {
+        const bool known = std::any_of(consoles.cbegin(), consoles.cend(), [&](const auto& c) {
+            return c.host == console.host && c.port == console.port;
+        });
+        if (!addMissing || !known) consoles.push_back(console);
+    }
+    if (!list.write(consoles)) {
+        err << "x32-seed-settings: cannot write " << list.fileName() << '\n';
         return 1;
     }
-    QTextStream(stdout) << settings.fileName() << '\n';
+    QTextStream(stdout) << list.fileName() << '\n';
     return 0;
 }

@@ -7,7 +7,7 @@
 
 namespace x32::MeterBlobs {
 
-QList<float> readLevels(const QByteArray& blob) {
+QList<float> readLevels(QByteArrayView blob) {
     QList<float> values;
     const qsizetype n = levelCount(blob);
     values.reserve(n);
@@ -16,20 +16,20 @@ QList<float> readLevels(const QByteArray& blob) {
     return values;
 }
 
-qsizetype levelCount(const QByteArray& blob) {
+qsizetype levelCount(QByteArrayView blob) {
     return blob.size() < 8 ? 0 : (blob.size() - 4) / 4;
 }
 
-float levelAt(const QByteArray& blob, qsizetype i) {
-    return qFromLittleEndian<float>(reinterpret_cast<const uchar*>(blob.constData()) + 4 + 4 * i);
+float levelAt(QByteArrayView blob, qsizetype i) {
+    return qFromLittleEndian<float>(reinterpret_cast<const uchar*>(blob.data()) + 4 + 4 * i);
 }
 
-QList<float> readAnalyser(const QByteArray& blob) {
+QList<float> readAnalyser(QByteArrayView blob) {
     QList<float> values;
     if (blob.size() < 6) return values;
     const qsizetype n = std::min<qsizetype>((blob.size() - 4) / 2, 100);
     values.reserve(n);
-    const auto* bytes = reinterpret_cast<const uchar*>(blob.constData()) + 4;
+    const auto* bytes = reinterpret_cast<const uchar*>(blob.data()) + 4;
     for (qsizetype i = 0; i < n; ++i)
         values.append(float(qFromLittleEndian<qint16>(bytes + 2 * i)) / 256.0f);
     return values;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 
 #include <cstdint>
@@ -16,12 +17,12 @@ namespace x32 {
 namespace MeterBlobs {
 
 // Every whole float after the count; none for a blob shorter than 8 bytes.
-QList<float> readLevels(const QByteArray& blob);
+QList<float> readLevels(QByteArrayView blob);
 // The same without a list: how many there are, and the one at index i (0 ≤ i < levelCount).
-qsizetype levelCount(const QByteArray& blob);
-float levelAt(const QByteArray& blob, qsizetype i);
+qsizetype levelCount(QByteArrayView blob);
+float levelAt(QByteArrayView blob, qsizetype i);
 // Up to the first 100 whole int16 values after the count, in dB; none below 6 bytes.
-QList<float> readAnalyser(const QByteArray& blob);
+QList<float> readAnalyser(QByteArrayView blob);
 
 // The console's forms: the count is that of the 32-bit words that follow.
 QByteArray writeLevels(const std::vector<float>& values);

@@ -7,6 +7,7 @@
 #include "X32Kit/console/RouteTable.h"
 #include "X32Kit/console/SyncScheduler.h"
 #include "X32Kit/console/WriteTracker.h"
+#include "X32Kit/model/ConsoleText.h"
 #include "X32Kit/model/X32Types.h"
 #include "X32Kit/osc/NetUtil.h"
 #include "X32Kit/osc/SerialQueue.h"
@@ -384,7 +385,7 @@ void X32Console::handle(const OSCMessage& msg) {
     if (address == kMeters0 || address == kMeters2 || address == kMeters15) {
         if (msg.arguments.empty() || msg.arguments.front().kind() != OSCArgument::Kind::Blob)
             return;
-        const auto& blob = std::get<QByteArray>(msg.arguments.front().value());
+        const QByteArrayView blob = std::get<OSCBlob>(msg.arguments.front().value()).view();
         if (address == kMeters0) {
             applyMeters0(blob);
         } else if (address == kMeters2) {
@@ -400,7 +401,9 @@ void X32Console::handle(const OSCMessage& msg) {
 
     if (address == kXinfo || address == kInfo) {
         if (msg.arguments.size() < 4) return;
-        auto text = [&](int i) { return msg.arguments[i].stringValue().value_or(QString()); };
+        auto text = [&](int i) {
+            return consoleText(msg.arguments[i].stringValue().value_or(QString()));
+        };
         auto assign = [this](QString& field, const QString& value, void (X32Console::*sig)()) {
             if (field != value) {
                 field = value;
@@ -439,7 +442,7 @@ void X32Console::apply(const Route& route, const OSCArgument& arg) {
     switch (route.kind) {
     case K::name:
         if (arg.kind() == OSCArgument::Kind::String) {
-            const auto& text = std::get<QString>(arg.value());
+            const QString text = consoleText(std::get<QString>(arg.value()));
             if (strip->name() != text) strip->setName(text);
         }
         return;
@@ -474,7 +477,7 @@ void X32Console::apply(const Route& route, const OSCArgument& arg) {
         return;
     case K::sceneName:
         if (arg.kind() == OSCArgument::Kind::String) {
-            const auto& text = std::get<QString>(arg.value());
+            const QString text = consoleText(std::get<QString>(arg.value()));
             const auto it = m_sceneNames.constFind(route.number);
             if (it == m_sceneNames.constEnd() || *it != text) {
                 m_sceneNames.insert(route.number, text);
@@ -482,18 +485,21 @@ void X32Console::apply(const Route& route, const OSCArgument& arg) {
             }
         }
         return;
+    // Out of range, a value would read "+400.0 dB" or "-inf ms": held within it, like the
+    // controls hold a fader.
     case K::proc:
         if (const auto v = number(route.param->wireValue(arg)))
-            strip->processing().set(route.param->key, *v);
+            strip->processing().set(route.param->key, route.param->clamp(*v));
         return;
     case K::headampIndex:
         applyHeadampIndex(*strip, arg);
         return;
     case K::headamp:
         if (const auto v = number(route.param->wireValue(arg))) {
+            const float value = route.param->clamp(*v);
             for (StripState* channel : m_channels)
                 if (channel->processing().headamp() == route.number)
-                    channel->processing().set(route.param->key, *v);
+                    channel->processing().set(route.param->key, value);
         }
         return;
     case K::sceneCurrent:
@@ -556,16 +562,16 @@ bool X32Console::applyProcessing(StripState& strip, const ProcParam& param, floa
 
 // Meters and analyser
 
-QList<float> X32Console::meterFloats(const QByteArray& blob) {
+QList<float> X32Console::meterFloats(QByteArrayView blob) {
     return MeterBlobs::readLevels(blob);
 }
 
-QList<float> X32Console::rtaValues(const QByteArray& blob) {
+QList<float> X32Console::rtaValues(QByteArrayView blob) {
     return MeterBlobs::readAnalyser(blob);
 }
 
 // Read straight from the blob: 20 frames a second of every console allocate nothing here.
-void X32Console::applyMeters0(const QByteArray& blob) {
+void X32Console::applyMeters0(QByteArrayView blob) {
     const double now = meterNow();
     const qsizetype n = MeterBlobs::levelCount(blob);
     qsizetype k = 0;
@@ -577,7 +583,7 @@ void X32Console::applyMeters0(const QByteArray& blob) {
     }
 }
 
-void X32Console::applyMeters2(const QByteArray& blob) {
+void X32Console::applyMeters2(QByteArrayView blob) {
     if (MeterBlobs::levelCount(blob) < 25) return;
     const double now = meterNow();
     const auto level = [&](qsizetype i) { return MeterBlobs::levelAt(blob, i); };

@@ -166,9 +166,9 @@ public:
     bool hasRoute(const QString& address) const;
 
     // Meter blobs: a 4-byte count that is not trusted, then little-endian floats.
-    static QList<float> meterFloats(const QByteArray& blob);
+    static QList<float> meterFloats(QByteArrayView blob);
     // Analyser blob: a 4-byte count, then up to 100 little-endian int16 values of 1/256 dB.
-    static QList<float> rtaValues(const QByteArray& blob);
+    static QList<float> rtaValues(QByteArrayView blob);
 
     // Synchronisation and on-demand loading.
     void refresh();
@@ -254,8 +254,8 @@ private:
     void applyHeadampIndex(StripState& strip, const OSCArgument& arg);
     void updateAnySolo();
     bool applyProcessing(StripState& strip, const ProcParam& param, float value);
-    void applyMeters0(const QByteArray& blob);
-    void applyMeters2(const QByteArray& blob);
+    void applyMeters0(QByteArrayView blob);
+    void applyMeters2(QByteArrayView blob);
 
     // Outbound.
     void transmit(const OSCMessage& msg, bool continuous);

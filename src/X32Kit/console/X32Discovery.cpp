@@ -1,5 +1,6 @@
 #include "X32Kit/console/X32Discovery.h"
 
+#include "X32Kit/model/ConsoleText.h"
 #include "X32Kit/osc/NetUtil.h"
 #include "X32Kit/osc/OSC.h"
 #include "X32Kit/osc/SerialQueue.h"
@@ -32,7 +33,7 @@ bool addressBefore(const DiscoveredConsole& a, const DiscoveredConsole& b) {
 
 QString stringArgument(const OSCMessage& message, std::size_t index) {
     if (message.arguments.size() <= index) return {};
-    return message.arguments[index].stringValue().value_or(QString());
+    return consoleText(message.arguments[index].stringValue().value_or(QString()));
 }
 
 } // namespace

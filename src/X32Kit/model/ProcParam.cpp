@@ -51,14 +51,17 @@ float ProcParam::wire(float real) const {
     return snap(clampUnit(t), steps);
 }
 
+float ProcParam::clamp(float wire) const {
+    if (!isChoice()) return clampUnit(wire);
+    const auto count = scale.options().size();
+    if (!(wire > 0) || count < 2) // NaN included
+        return 0;
+    return std::min(wire, static_cast<float>(count - 1));
+}
+
 float ProcParam::quantize(float wire) const {
     if (!isChoice()) return snap(clampUnit(wire), steps);
-    const auto count = scale.options().size();
-    if (count < 2) return 0;
-    float index = std::round(wire);
-    if (!(index > 0)) // NaN included
-        index = 0;
-    return std::min(index, static_cast<float>(count - 1));
+    return clamp(std::round(wire));
 }
 
 OSCArgument ProcParam::argument(float wire) const {

@@ -71,6 +71,8 @@ struct ProcParam {
     float real(float wire) const;
     // Inverse of real(): clamped to 0…1 and snapped to the steps; a choice returns its argument.
     float wire(float real) const;
+    // A wire value within the parameter's range, not snapped: 0…1, or an option index.
+    float clamp(float wire) const;
     // The value the console would hold: a clamped option index, or 0…1 snapped to the steps.
     float quantize(float wire) const;
     // What is sent: int of the quantized option index for a choice, float of the quantized value

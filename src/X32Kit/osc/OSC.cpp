@@ -185,11 +185,39 @@ const char* findZero(const char* p, const char* end) {
     return nullptr;
 }
 
+// The datagram being decoded, which blobs share. A datagram that does not own its bytes
+// (QByteArray::fromRawData: its capacity is 0) is copied once, at its first blob, so no blob
+// refers to bytes that may go away.
+class Source {
+public:
+    explicit Source(const QByteArray& datagram)
+        : m_datagram(datagram) {}
+
+    const char* data() const { return m_datagram.constData(); }
+    qsizetype size() const { return m_datagram.size(); }
+
+    OSCBlob blob(qsizetype offset, qsizetype length) {
+        // A blob records its place in 32 bits; no datagram comes near that.
+        if (quint64(offset + length) > 0xFFFFFFFFu)
+            return OSCBlob(QByteArray(m_datagram.constData() + offset, length));
+        if (m_datagram.capacity() == 0 && !m_datagram.isEmpty()) {
+            if (m_owned.isNull()) m_owned = QByteArray(m_datagram.constData(), m_datagram.size());
+            return OSCBlob(m_owned, offset, length);
+        }
+        return OSCBlob(m_datagram, offset, length);
+    }
+
+private:
+    const QByteArray& m_datagram;
+    QByteArray m_owned;
+};
+
 // A cursor over one message or bundle: alignment counts from the start of the slice.
 class Reader {
 public:
-    Reader(const char* data, qsizetype start, qsizetype end)
-        : m_data(data)
+    Reader(Source& source, qsizetype start, qsizetype end)
+        : m_source(source)
+        , m_data(source.data())
         , m_start(start)
         , m_end(end)
         , m_pos(start) {}
@@ -222,15 +250,13 @@ public:
         return v;
     }
 
-    std::optional<QByteArray> readBlob() {
+    // Appends the blob to `out` in place; false when it does not fit the slice.
+    bool readBlob(OSCArgumentList& out) {
         const auto length = readUInt32();
-        if (!length || *length > 0x7FFFFFFFu || qsizetype(*length) > remaining())
-            return std::nullopt;
-        // A copy of its own: Qt 6.4 offers no public way to share a part of the datagram's buffer
-        // (sliced() copies too), and a raw view would outlive the datagram.
-        QByteArray blob(m_data + m_pos, qsizetype(*length));
+        if (!length || qsizetype(*length) > remaining()) return false;
+        out.emplace_back(m_source.blob(m_pos, qsizetype(*length)));
         m_pos = std::min(m_start + padded(m_pos - m_start + qsizetype(*length)), m_end);
-        return blob;
+        return true;
     }
 
     bool skip(qsizetype n) {
@@ -240,6 +266,7 @@ public:
     }
 
 private:
+    Source& m_source;
     const char* m_data;
     qsizetype m_start;
     qsizetype m_end;
@@ -260,10 +287,25 @@ float doubleToFloat(double d) {
     return float(d);
 }
 
+// The most arguments `tags` can yield from `dataBytes` bytes: T and F take no bytes, so a datagram
+// of them yields one argument per byte; every other value takes at least 4 bytes, so tags that
+// promise more than the data holds reserve nothing beyond it.
+size_t argumentBound(QByteArrayView tags, qsizetype dataBytes) {
+    qsizetype free = 0;
+    qsizetype withData = 0;
+    for (const char tag : tags) {
+        free += tag == 'T' || tag == 'F';
+        withData += tag != 'T' && tag != 'F' && tag != 'N' && tag != 'I';
+    }
+    return size_t(free + std::min(withData, dataBytes / 4));
+}
+
 // Reads the arguments named by `tags`; false when one cannot be read or a tag is unknown.
 bool readArguments(Reader& reader, QByteArrayView tags, OSCArgumentList& out) {
-    // Bounded: the tags of a hostile datagram may promise far more than it holds.
-    out.reserve(size_t(std::min<qsizetype>(tags.size(), 64)));
+    // Once, to its bound: growing step by step would move every argument so far at each step.
+    // The usual few arguments fit the list's own space without counting.
+    if (size_t(tags.size()) > out.capacity() - out.size())
+        out.reserve(out.size() + argumentBound(tags, reader.remaining()));
     for (const char tag : tags) {
         switch (tag) {
         case 'i': {
@@ -285,12 +327,9 @@ bool readArguments(Reader& reader, QByteArrayView tags, OSCArgumentList& out) {
             out.emplace_back(std::move(*v));
             break;
         }
-        case 'b': {
-            auto v = reader.readBlob();
-            if (!v) return false;
-            out.emplace_back(std::move(*v));
+        case 'b':
+            if (!reader.readBlob(out)) return false;
             break;
-        }
         case 'h': {
             const auto high = reader.readUInt32();
             const auto low = high ? reader.readUInt32() : std::nullopt;
@@ -337,13 +376,16 @@ qsizetype countElements(Reader reader) {
 // Decodes the slice [start, end) of `data` into `into` (a std::vector or an OSCMessageList); depth
 // 0 is the datagram itself.
 template <typename List>
-void decodeSlice(const char* data, qsizetype start, qsizetype end, List& into, int depth) {
+void decodeSlice(Source& source, qsizetype start, qsizetype end, List& into, int depth) {
     if (depth > maxBundleDepth || start >= end) return;
-    Reader reader(data, start, end);
+    const char* data = source.data();
+    Reader reader(source, start, end);
     const auto first = reader.readStringBytes();
 
     if (data[start] == '#') {
-        if (!first || *first != QByteArrayView("#bundle")) return;
+        // A fixed-size compare the compiler inlines: Qt's comparison is a library call, once for
+        // each of the thousand sub-bundles a datagram can hold.
+        if (!first || first->size() != 7 || std::memcmp(first->data(), "#bundle", 7) != 0) return;
         if (!reader.skip(8)) return; // the time tag is not interpreted
         // Geometric growth: a datagram of many small sub-bundles would otherwise reallocate (and
         // move every message so far) once per sub-bundle.
@@ -356,7 +398,7 @@ void decodeSlice(const char* data, qsizetype start, qsizetype end, List& into, i
             const auto length = std::int32_t(*size);
             if (length <= 0 || length > reader.remaining()) return;
             const qsizetype contentStart = reader.position();
-            decodeSlice(data, contentStart, contentStart + length, into, depth + 1);
+            decodeSlice(source, contentStart, contentStart + length, into, depth + 1);
             reader.skip(length);
         }
     }
@@ -402,8 +444,8 @@ std::optional<QString> OSCArgument::stringValue() const {
     return std::nullopt;
 }
 
-std::optional<QByteArray> OSCArgument::blobValue() const {
-    if (const auto* b = std::get_if<QByteArray>(&m_value)) return *b;
+std::optional<OSCBlob> OSCArgument::blobValue() const {
+    if (const auto* b = std::get_if<OSCBlob>(&m_value)) return *b;
     return std::nullopt;
 }
 
@@ -422,7 +464,7 @@ QString OSCArgument::description() const {
     case Kind::String:
         return QLatin1Char('"') + std::get<QString>(m_value) + QLatin1Char('"');
     case Kind::Blob:
-        return QStringLiteral("<blob %1 bytes>").arg(std::get<QByteArray>(m_value).size());
+        return QStringLiteral("<blob %1 bytes>").arg(std::get<OSCBlob>(m_value).size());
     }
     return {};
 }
@@ -439,7 +481,7 @@ QByteArray OSCMessage::encoded() const {
             capacity += maxUtf8Size(std::get<QString>(argument.value())) + 4;
             break;
         case OSCArgument::Kind::Blob:
-            capacity += 4 + padded(std::get<QByteArray>(argument.value()).size());
+            capacity += 4 + padded(std::get<OSCBlob>(argument.value()).size());
             break;
         }
     }
@@ -467,10 +509,9 @@ QByteArray OSCMessage::encoded() const {
             out.string(std::get<QString>(argument.value()));
             break;
         case OSCArgument::Kind::Blob: {
-            const QByteArray& blob = std::get<QByteArray>(argument.value());
-            Q_ASSERT(quint64(blob.size()) <= 0xFFFFFFFFu);
+            const QByteArrayView blob = std::get<OSCBlob>(argument.value()).view();
             out.uint32(std::uint32_t(blob.size()));
-            out.bytes(blob.constData(), blob.size());
+            out.bytes(blob.data(), blob.size());
             out.pad();
             break;
         }
@@ -483,12 +524,14 @@ QByteArray OSCMessage::encoded() const {
 // slicing.
 OSCMessageList OSCMessage::decode(const QByteArray& datagram) {
     OSCMessageList messages;
-    decodeSlice(datagram.constData(), 0, datagram.size(), messages, 0);
+    Source source(datagram);
+    decodeSlice(source, 0, datagram.size(), messages, 0);
     return messages;
 }
 
 void OSCMessage::decode(const QByteArray& datagram, std::vector<OSCMessage>& into) {
-    decodeSlice(datagram.constData(), 0, datagram.size(), into, 0);
+    Source source(datagram);
+    decodeSlice(source, 0, datagram.size(), into, 0);
 }
 
 QString OSCMessage::description() const {

@@ -1,5 +1,7 @@
 #include "X32UI/controls/ContinuousControl.h"
 
+#include "X32UI/controls/Accessibility.h"
+
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -14,7 +16,7 @@ ContinuousControl::ContinuousControl(Behaviour behaviour, QWidget* parent)
 }
 
 ContinuousControl::~ContinuousControl() {
-    HoverControlRouter::shared().endHover(hoverID());
+    HoverControlRouter::shared().endHover(hoverID(), this);
 }
 
 void ContinuousControl::setValue(float value) {
@@ -22,10 +24,11 @@ void ContinuousControl::setValue(float value) {
     m_value = value;
     valueChanged();
     update();
+    announceValueChange(this, value);
 }
 
 void ContinuousControl::setHoverID(const HoverID& id) {
-    HoverControlRouter::shared().endHover(hoverID());
+    HoverControlRouter::shared().endHover(hoverID(), this);
     m_highlight.setID(id);
     update();
 }
@@ -36,6 +39,7 @@ HoverControlRouter::Target ContinuousControl::hoverTarget() {
     const QPointer<ContinuousControl> self(this);
     HoverControlRouter::Target target;
     target.id = hoverID();
+    target.control = this;
     target.window = window()->windowHandle();
     target.read = [self] {
         if (!self) return 0.0f;
@@ -64,7 +68,7 @@ void ContinuousControl::mouseMoveEvent(QMouseEvent* event) {
     if (pointerRect().contains(event->position()))
         HoverControlRouter::shared().hover(hoverTarget());
     else if (!m_drag.isDragging())
-        HoverControlRouter::shared().endHover(hoverID());
+        HoverControlRouter::shared().endHover(hoverID(), this);
     const auto translation = m_drag.move(event->position());
     if (!translation) return;
     // The modifiers are read anew at every event: pressing one mid-drag makes only the rest fine.
@@ -82,7 +86,7 @@ void ContinuousControl::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void ContinuousControl::leaveEvent(QEvent*) {
-    HoverControlRouter::shared().endHover(hoverID());
+    HoverControlRouter::shared().endHover(hoverID(), this);
 }
 
 // Wheel and space bar reach a control only through the router, whichever control shows first.
@@ -91,7 +95,7 @@ void ContinuousControl::showEvent(QShowEvent*) {
 }
 
 void ContinuousControl::hideEvent(QHideEvent*) {
-    HoverControlRouter::shared().endHover(hoverID());
+    HoverControlRouter::shared().endHover(hoverID(), this);
 }
 
 } // namespace x32::ui

@@ -36,19 +36,22 @@ HoverControlRouter& HoverControlRouter::shared() {
 
 void HoverControlRouter::hover(Target target) {
     const HoverID id = target.id;
+    const QPointer<const QObject> control = target.control;
     m_target = std::move(target);
-    if (m_hoveredID != id) {
+    if (m_hoveredID != id || m_hoveredControl != control) {
         m_hoveredID = id;
+        m_hoveredControl = control;
         emit hoveredIDChanged();
     }
 }
 
-void HoverControlRouter::endHover(const HoverID& id) {
-    if (m_target && m_target->id == id) clear();
+void HoverControlRouter::endHover(const HoverID& id, const QObject* control) {
+    if (m_target && m_target->id == id && m_target->control == control) clear();
 }
 
 void HoverControlRouter::clear() {
     m_target.reset();
+    m_hoveredControl.clear();
     if (m_hoveredID) {
         m_hoveredID.reset();
         emit hoveredIDChanged();

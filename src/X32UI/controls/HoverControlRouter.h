@@ -29,6 +29,8 @@ public:
     // What a control hands over while the pointer is over it.
     struct Target {
         HoverID id;
+        // The control itself: one strip shown in two windows has two controls with one id.
+        QPointer<const QObject> control;
         // The window the control was hovered in; events of other windows pass untouched.
         QPointer<QWindow> window;
         // The model's current value, 0…1.
@@ -45,14 +47,19 @@ public:
     static HoverControlRouter& shared();
 
     const std::optional<HoverID>& hoveredID() const { return m_hoveredID; }
-    bool isHovered(const HoverID& id) const { return m_hoveredID == id; }
+    const QObject* hoveredControl() const { return m_hoveredControl; }
+    // Whether `control`, known by `id`, is the hovered one (not merely a control with its id).
+    bool isHovered(const HoverID& id, const QObject* control) const {
+        return m_hoveredID == id && m_hoveredControl && m_hoveredControl == control;
+    }
 
     // Stores the target (always, so closures and window stay current); announces hoveredID only
     // when the hovered control changes.
     void hover(Target target);
-    // Drops the hover if `id` is the stored target's; a control left after another one was
-    // entered does not clear the new one.
-    void endHover(const HoverID& id);
+    // Drops the hover if `control`, known by `id`, is the one that began it; a control left after
+    // another one was entered does not clear the new one, nor does the same strip's control in
+    // another window.
+    void endHover(const HoverID& id, const QObject* control);
     // Installs the event filter on the application once; it stays for the application's life.
     void installIfNeeded();
     bool isInstalled() const { return m_installed; }
@@ -81,6 +88,7 @@ private:
     void clear();
 
     std::optional<HoverID> m_hoveredID;
+    QPointer<const QObject> m_hoveredControl;
     std::optional<Target> m_target;
     bool m_installed = false;
     // The axis the current trackpad gesture locked to, and the control it captured when it began.

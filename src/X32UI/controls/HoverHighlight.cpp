@@ -28,7 +28,8 @@ void HoverHighlight::paintLit(QPainter& painter, const QRectF& rect) {
     painter.restore();
 }
 
-void HoverHighlight::follow(QWidget* widget) const {
+void HoverHighlight::follow(QWidget* widget) {
+    m_control = widget;
     // Only the control that was or becomes hovered repaints, not every control on screen.
     auto lit = std::make_shared<bool>(isLit());
     QObject::connect(&HoverControlRouter::shared(), &HoverControlRouter::hoveredIDChanged, widget,

@@ -17,18 +17,19 @@ public:
 
     const HoverID& id() const { return m_id; }
     void setID(HoverID id) { m_id = std::move(id); }
-    bool isLit() const { return HoverControlRouter::shared().isHovered(m_id); }
+    bool isLit() const { return HoverControlRouter::shared().isHovered(m_id, m_control); }
 
     // Fills `rect` while lit; draws nothing otherwise.
     void paint(QPainter& painter, const QRectF& rect) const;
 
-    // Repaints `widget` whenever this highlight turns on or off.
-    void follow(QWidget* widget) const;
+    // Lights for `widget`, the control it belongs to, and repaints it whenever it turns on or off.
+    void follow(QWidget* widget);
 
 private:
     static void paintLit(QPainter& painter, const QRectF& rect);
 
     HoverID m_id;
+    const QObject* m_control = nullptr;
 };
 
 } // namespace x32::ui

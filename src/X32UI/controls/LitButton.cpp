@@ -1,5 +1,6 @@
 #include "X32UI/controls/LitButton.h"
 
+#include "X32UI/controls/Accessibility.h"
 #include "X32UI/controls/Theme.h"
 
 #include <QFontMetricsF>
@@ -42,7 +43,6 @@ LitButton::LitButton(const QString& title, bool isOn, const QColor& color, std::
     m_isOn = isOn;
     m_color = color;
     m_action = std::move(action);
-    setAccessibleName(title);
     setFixedWidthOption(width);
     updateGlow();
 }
@@ -50,7 +50,6 @@ LitButton::LitButton(const QString& title, bool isOn, const QColor& color, std::
 void LitButton::setTitle(const QString& title) {
     if (title == m_title) return;
     m_title = title;
-    setAccessibleName(title);
     updateGeometry();
     update();
 }
@@ -60,6 +59,7 @@ void LitButton::setOn(bool on) {
     m_isOn = on;
     updateGlow();
     update();
+    if (m_kind != Kind::action) announceCheckedChange(this, on);
 }
 
 void LitButton::setColor(const QColor& color) {

@@ -33,6 +33,11 @@ public:
     void setFixedWidthOption(std::optional<int> width);
     // Runs on every click.
     void setAction(std::function<void()> action) { m_action = std::move(action); }
+    // What the button stands for to assistive technology; all kinds look alike. A toggle (the
+    // default) is checked while lit, an option is one of a row of choices, an action only acts.
+    enum class Kind { toggle, option, action };
+    Kind kind() const { return m_kind; }
+    void setKind(Kind kind) { m_kind = kind; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -48,6 +53,7 @@ private:
     QColor m_color;
     std::optional<int> m_width;
     std::function<void()> m_action;
+    Kind m_kind = Kind::toggle;
     // The glow spills over the button's edge, which only an effect may paint.
     QGraphicsDropShadowEffect* m_glow;
 };

@@ -1,5 +1,6 @@
 #include "X32UI/controls/ParamSlider.h"
 
+#include "X32UI/controls/Accessibility.h"
 #include "X32UI/controls/Shadow.h"
 #include "X32UI/controls/Theme.h"
 
@@ -133,6 +134,7 @@ void ParamSlider::setValue(float value) {
     if (value == m_value) return;
     m_value = value;
     update();
+    announceValueChange(this, value);
 }
 
 void ParamSlider::setTint(const QColor& tint) {

@@ -60,6 +60,10 @@ public:
     void setValue(float value);
     void setTint(const QColor& tint);
     void setOnChange(std::function<void(float)> onChange) { m_onChange = std::move(onChange); }
+    // Hands a new wire value to onChange as a drag would; assistive technology sets values so.
+    void change(float value) const {
+        if (m_onChange) m_onChange(value);
+    }
 
     // The track area: the pointer target for drags and double-clicks.
     QRectF trackRect() const;

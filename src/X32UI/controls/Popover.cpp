@@ -3,6 +3,7 @@
 #include "X32UI/controls/Shadow.h"
 #include "X32UI/controls/Theme.h"
 
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +11,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+#if defined(X32_HAVE_XCB) && QT_CONFIG(xcb)
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#endif
 
 namespace x32::ui {
 
@@ -22,7 +31,6 @@ constexpr int anchorGap = 2;
 Popover::Popover(QWidget* parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
     , m_content(new QWidget(this)) {
-    setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(margin, margin + arrowHeight, margin, margin);
     layout->setSpacing(0);
@@ -31,8 +39,37 @@ Popover::Popover(QWidget* parent)
 
 Popover::~Popover() = default;
 
+bool Popover::translucencyWorks() {
+#if defined(X32_HAVE_XCB) && QT_CONFIG(xcb)
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return true;
+    // A compositing manager owns the selection _NET_WM_CM_S<screen> while it runs.
+    const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S0");
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(connection,
+                              xcb_intern_atom(connection, 1, uint16_t(name.size()), name.data()),
+                              nullptr),
+        &std::free);
+    if (!atom || atom->atom == XCB_ATOM_NONE) return false;
+    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom),
+                                      nullptr),
+        &std::free);
+    return owner && owner->owner != XCB_WINDOW_NONE;
+#else
+    return true;
+#endif
+}
+
 void Popover::showAnchored(QWidget* anchor) {
     m_anchor = anchor;
+    // Chosen before the window exists: its kind of surface is fixed when it is made.
+    if (!testAttribute(Qt::WA_WState_Created)) {
+        m_translucent = translucencyWorks();
+        setAttribute(Qt::WA_TranslucentBackground, m_translucent);
+    }
     refit();
     show();
     raise();
@@ -61,6 +98,7 @@ void Popover::refit() {
         m_arrowX = size.width() / 2;
     }
     move(pos);
+    if (!m_translucent) setMask(QRegion(panelShape().toFillPolygon().toPolygon()));
     update();
 }
 
@@ -80,6 +118,14 @@ void Popover::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = panelShape();
+    if (!m_translucent) {
+        // Cut to the panel's shape: an opaque panel, its outline drawn just inside the cut.
+        painter.fillRect(rect(), Theme::background());
+        painter.fillPath(shape, Theme::regularMaterial());
+        painter.setPen(QPen(Theme::grey(1.0, 0.1), 1));
+        painter.drawPath(shape);
+        return;
+    }
     if (!m_shadow || m_shadowShape != shape) {
         m_shadowShape = shape;
         m_shadow = std::make_unique<Shadow>(shape, Theme::grey(0, 0.45), margin - 2, QPointF(0, 2));

@@ -30,6 +30,12 @@ public:
     void refit();
     // Where the panel's content goes; its layout is the owner's.
     QWidget* content() const { return m_content; }
+    // Whether the panel is drawn on a see-through window with its shadow. Without a compositing
+    // manager an X server shows a see-through window's clear pixels black: the window is then cut
+    // to the panel's shape instead, without the shadow.
+    bool isTranslucent() const { return m_translucent; }
+    // Whether windows on this display can be see-through (a compositing manager runs on X11).
+    static bool translucencyWorks();
 
 signals:
     // The panel was closed, by a click outside, by Escape or by its owner.
@@ -49,6 +55,7 @@ private:
     // Blurred again only when the panel's size or arrow moves.
     std::unique_ptr<Shadow> m_shadow;
     QPainterPath m_shadowShape;
+    bool m_translucent = true;
 };
 
 } // namespace x32::ui

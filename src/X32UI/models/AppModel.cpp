@@ -5,45 +5,12 @@
 #include "X32Kit/console/X32Discovery.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
-#include <QRegularExpression>
-#include <QSettings>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 
 namespace x32::ui {
-
-namespace {
-
-const QString kId = QStringLiteral("id");
-const QString kName = QStringLiteral("name");
-const QString kHost = QStringLiteral("host");
-const QString kPort = QStringLiteral("port");
-const QString kLinked = QStringLiteral("linked");
-const QString kAutoConnect = QStringLiteral("autoConnect");
-
-// Only the standard 36-character form counts as an id; QUuid alone would also take braces.
-std::optional<QUuid> uuidFromText(const QString& text) {
-    static const QRegularExpression form(QStringLiteral(
-        "^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
-    if (!form.match(text).hasMatch()) return std::nullopt;
-    return QUuid::fromString(text);
-}
-
-std::optional<quint16> portFromJson(const QJsonValue& value) {
-    if (!value.isDouble()) return std::nullopt;
-    const double number = value.toDouble();
-    if (!(number >= 0 && number <= 65535) || std::floor(number) != number) return std::nullopt;
-    return quint16(number);
-}
-
-} // namespace
 
 // One console's debounced save: its five saved properties restart the timer; it saves when the
 // timer runs out. Destroying it cancels a save still waiting.
@@ -103,58 +70,10 @@ void AppModel::setShowAddSheet(bool show) {
     emit changed();
 }
 
-// MARK: the saved list
-
-// A JSON reader takes the keys in any order; lists written with the keys in the record's order
-// read the same.
-QByteArray AppModel::encode(const std::vector<Saved>& records) {
-    QJsonArray list;
-    for (const Saved& record : records)
-        list.append(QJsonObject{
-            {kId, record.id.toString(QUuid::WithoutBraces).toUpper()},
-            {kName, record.name},
-            {kHost, record.host},
-            {kPort, int(record.port)},
-            {kLinked, record.linked},
-            {kAutoConnect, record.autoConnect},
-        });
-    return QJsonDocument(list).toJson(QJsonDocument::Compact);
-}
-
-std::optional<std::vector<AppModel::Saved>> AppModel::decode(const QByteArray& bytes) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray()) return std::nullopt;
-    std::vector<Saved> records;
-    for (const QJsonValue& element : document.array()) {
-        if (!element.isObject()) return std::nullopt;
-        const QJsonObject object = element.toObject();
-        const QJsonValue id = object.value(kId);
-        const QJsonValue name = object.value(kName);
-        const QJsonValue host = object.value(kHost);
-        const QJsonValue linked = object.value(kLinked);
-        const QJsonValue autoConnect = object.value(kAutoConnect);
-        const std::optional<QUuid> uuid =
-            id.isString() ? uuidFromText(id.toString()) : std::nullopt;
-        const std::optional<quint16> port = portFromJson(object.value(kPort));
-        if (!uuid || !name.isString() || !host.isString() || !port || !linked.isBool() ||
-            !autoConnect.isBool())
-            return std::nullopt;
-        records.push_back(Saved{*uuid, name.toString(), host.toString(), *port, linked.toBool(),
-                                autoConnect.toBool()});
-    }
-    return records;
-}
-
 void AppModel::load() {
-    const QVariant stored = QSettings().value(defaultsKey());
-    if (stored.typeId() != QMetaType::QByteArray) return;
-    // A value that does not decode stays stored, untouched, until the next save replaces it.
-    const std::optional<std::vector<Saved>> records = decode(stored.toByteArray());
-    if (!records) return;
-    for (const Saved& record : *records) {
+    for (const SavedConsole& saved : m_saved.read()) {
         m_consoles.push_back(std::make_unique<X32Console>(
-            record.id, record.name, record.host, record.port, record.linked, record.autoConnect));
+            saved.id, saved.name, saved.host, saved.port, saved.linked, saved.autoConnect));
         wire(*m_consoles.back());
     }
 }
@@ -162,12 +81,15 @@ void AppModel::load() {
 void AppModel::save() {
     assertMain();
     if (!m_persist) return;
-    std::vector<Saved> records;
-    records.reserve(m_consoles.size());
+    std::vector<SavedConsole> consoles;
+    consoles.reserve(m_consoles.size());
     for (const auto& console : m_consoles)
-        records.push_back(Saved{console->id(), console->displayName(), console->host(),
-                                console->port(), console->isLinked(), console->autoConnect()});
-    QSettings().setValue(defaultsKey(), encode(records));
+        consoles.push_back(SavedConsole{console->id(), console->displayName(), console->host(),
+                                        console->port(), console->isLinked(),
+                                        console->autoConnect()});
+    if (m_saved.write(consoles) || m_saveFailed) return;
+    m_saveFailed = true;
+    emit saveFailed();
 }
 
 void AppModel::wire(X32Console& console) {

@@ -2,8 +2,8 @@
 
 #include "X32Kit/console/DiscoveredConsole.h"
 #include "X32Kit/console/PartyMode.h"
+#include "X32UI/models/SavedConsoleList.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -27,10 +27,10 @@ namespace x32::ui {
 // The one application model every window and menu command shares: the ordered console list of
 // the sidebar with its selection, the add-console sheet flag and the network scanner.
 //
-// With persistence the list is restored from the settings at construction ("savedConsoles.v1":
-// the JSON bytes of an array of {id, name, host, port, linked, autoConnect}), the auto-connect
-// consoles are connected, and the list is saved at once after an add or a remove and 300 ms after
-// the last of a burst of edits of one console's name, host, port, link or auto-connect flag.
+// With persistence the list is restored from the settings at construction (SavedConsoleList), the
+// auto-connect consoles are connected, and the list is saved at once after an add or a remove and
+// 300 ms after the last of a burst of edits of one console's name, host, port, link or
+// auto-connect flag. The first save that fails is announced (saveFailed), once.
 // Nothing is saved at quit; when the application is about to quit every console ends a running
 // party.
 //
@@ -42,7 +42,7 @@ class AppModel : public QObject {
 public:
     // Milliseconds between the last edit of a console and the save it causes.
     static constexpr int saveDelayMs = 300;
-    static QString defaultsKey() { return QStringLiteral("savedConsoles.v1"); }
+    static QString defaultsKey() { return SavedConsoleList::key(); }
 
     explicit AppModel(bool persist, QObject* parent = nullptr);
     ~AppModel() override;
@@ -69,6 +69,8 @@ public:
     void remove(X32Console& console);
     // Writes the list now (nothing without persistence).
     void save();
+    // Whether a save has failed since the model was made.
+    bool hasSaveFailed() const { return m_saveFailed; }
     X32Console* console(const std::optional<QUuid>& id) const;
     // Whether a scan result is in the list already: same host text (no name resolution) and port.
     bool isKnown(const DiscoveredConsole& found) const;
@@ -90,24 +92,12 @@ signals:
     void selectionChanged();
     void showAddSheetChanged();
     void changed();
+    // The list could not be saved: consoles added or changed from now on are lost at quit.
+    // Announced for the first failure only.
+    void saveFailed();
 
 private:
     struct SaveSubscription;
-
-    // One saved console.
-    struct Saved {
-        QUuid id;
-        QString name;
-        QString host;
-        quint16 port = 0;
-        bool linked = false;
-        bool autoConnect = false;
-    };
-    // The JSON bytes of the list: keys in this order, compact, the id in upper case.
-    static QByteArray encode(const std::vector<Saved>& records);
-    // Absent when the bytes are not such a list: not JSON, not an array, or a record that lacks a
-    // key or holds a value of the wrong type, a port outside 0…65535 or an id that is no UUID.
-    static std::optional<std::vector<Saved>> decode(const QByteArray& bytes);
 
     void load();
     void wire(X32Console& console);
@@ -120,6 +110,8 @@ private:
     bool m_showAddSheet = false;
     std::unique_ptr<X32Discovery> m_discovery;
     const bool m_persist;
+    SavedConsoleList m_saved;
+    bool m_saveFailed = false;
     // The debounced save of each wired console, by console id.
     std::map<QUuid, std::unique_ptr<SaveSubscription>> m_observers;
     // Passes user changes and parties between the linked consoles; every console of the list is a

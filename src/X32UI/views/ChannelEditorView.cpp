@@ -4,6 +4,7 @@
 #include "X32Kit/model/Format.h"
 #include "X32UI/controls/LitButton.h"
 #include "X32UI/controls/ParamSlider.h"
+#include "X32UI/controls/PopUpPicker.h"
 #include "X32UI/controls/ProgressSpinner.h"
 #include "X32UI/controls/Swatch.h"
 #include "X32UI/controls/Symbols.h"
@@ -16,16 +17,15 @@
 #include "X32UI/views/editor/KeySource.h"
 #include "X32UI/views/editor/StoredOption.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace x32::ui {
 
@@ -78,16 +78,6 @@ QWidget* boxed(QWidget* widget, int width) {
     layout->addWidget(widget);
     return box;
 }
-
-// A pop-up picker that leaves the wheel to the scrolling column around it, so that scrolling the
-// editor never changes a key source on the way.
-class Picker : public QComboBox {
-public:
-    Picker() { setFocusPolicy(Qt::StrongFocus); }
-
-protected:
-    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
-};
 
 // Shows the item whose value is `index`, or no item.
 void selectValue(QComboBox* picker, std::optional<int> index) {
@@ -340,6 +330,11 @@ EditorCard* ChannelEditorView::delay() {
                                 [&b, time, step] { b.set(time, b.value(time) - step); });
     auto* plus = new LitButton(QStringLiteral("+0.1"), false, Theme::sends(), 40,
                                [&b, time, step] { b.set(time, b.value(time) + step); });
+    for (LitButton* button : {minus, plus}) {
+        button->setKind(LitButton::Kind::action);
+        button->setAccessibleName(QStringLiteral("Delay ") + button->title() +
+                                  QStringLiteral(" ms"));
+    }
     QWidget* nudge = hbox(6, {distance, minus, plus}, distance);
     nudge->setToolTip(QStringLiteral("Nudge the delay by 0.1 ms"));
     card->addRow(nudge);
@@ -396,7 +391,9 @@ QWidget* ChannelEditorView::key(const Processing::Key& key, ProcSection section)
     // Only where the console has a key source for this section (not every strip kind's
     // compressor has one).
     if (hasParam(key.source)) {
-        auto* picker = new Picker;
+        // As wide as the row allows and no wider: a long strip name is elided, never widening
+        // the editor past its column.
+        auto* picker = new PopUpPicker;
         picker->setAccessibleName(QStringLiteral("Key source"));
         picker->setToolTip(QStringLiteral(
             "Signal that opens the gate or drives the compressor. Self uses this channel."));
@@ -439,7 +436,7 @@ QWidget* ChannelEditorView::key(const Processing::Key& key, ProcSection section)
 
         const EditorBlocks::ChoiceBinding binding = b.choiceBinding(key.source);
         b.bind([picker, get = binding.get] { selectValue(picker, get()); });
-        connect(picker, &QComboBox::activated, this, [picker, set = binding.set](int row) {
+        connect(picker, &PopUpPicker::activated, this, [picker, set = binding.set](int row) {
             const QVariant v = picker->itemData(row, Qt::UserRole);
             if (v.isValid()) set(v.toInt());
         });
@@ -452,15 +449,16 @@ QWidget* ChannelEditorView::key(const Processing::Key& key, ProcSection section)
     if (hasParam(key.filterOn) || hasParam(key.filterType)) {
         QWidget* filter =
             boxed(b.toggle(QStringLiteral("Key Filter"), key.filterOn, Theme::sends()), 90);
-        auto* type = new Picker;
+        auto* type = new PopUpPicker;
         type->setAccessibleName(QStringLiteral("Key filter type"));
-        type->setFixedWidth(130);
         const QStringList& labels = Processing::keyFilterTypes();
+        type->setFit(130, labels);
+        type->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         for (int i = 0; i < labels.size(); ++i)
             type->addItem(labels[i], i);
         const EditorBlocks::ChoiceBinding binding = b.choiceBinding(key.filterType);
         b.bind([type, get = binding.get] { selectValue(type, get()); });
-        connect(type, &QComboBox::activated, this, [type, set = binding.set](int row) {
+        connect(type, &PopUpPicker::activated, this, [type, set = binding.set](int row) {
             const QVariant v = type->itemData(row, Qt::UserRole);
             if (v.isValid()) set(v.toInt());
         });
@@ -505,14 +503,15 @@ QWidget* ChannelEditorView::band(const Processing::Band& band) {
     EditorBlocks& b = *m_blocks;
     const QColor& color = EQGraph::bandColor(band.number);
     auto* block = new QWidget;
+    block->setAccessibleName(QStringLiteral("Band ") + QString::number(band.number));
     auto* rows = new QVBoxLayout(block);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(4);
     rows->addWidget(divider(Theme::grey(1, 0.12), 2));
 
     auto* dot = new Swatch(QSize(9, 9), 4.5, color);
-    QLabel* title = textLabel(QStringLiteral("Band ") + QString::number(band.number),
-                              Theme::font(11, QFont::DemiBold, block), Qt::white);
+    QLabel* title =
+        textLabel(block->accessibleName(), Theme::font(11, QFont::DemiBold, block), Qt::white);
     QWidget* types =
         b.segmented(band.type,
                     {QStringLiteral("LC"), QStringLiteral("LS"), QStringLiteral("PEQ"),

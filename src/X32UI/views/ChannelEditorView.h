@@ -1,13 +1,13 @@
 #pragma once
 
 #include "X32Kit/model/Processing.h"
+#include "X32UI/controls/PopUpPicker.h"
 
 #include <QMap>
 #include <QWidget>
 
 #include <functional>
 
-class QComboBox;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -52,7 +52,7 @@ public:
     // The EQ assistant's panel above the EQ card: channels and aux inputs given an assistant.
     EQAssistantPanel* assistantPanel() const { return m_assistantPanel; }
     // The key source picker of the gate or the compressor; null when the strip has none.
-    QComboBox* keySourcePicker(ProcSection section) const { return m_keyPickers.value(section); }
+    PopUpPicker* keySourcePicker(ProcSection section) const { return m_keyPickers.value(section); }
     QScrollArea* scrollArea() const { return m_scroll; }
 
     // The header's chip colour: palette entry 0 below colour 1, else the colour's low three bits.
@@ -89,7 +89,7 @@ private:
     QLabel* m_reading = nullptr;
     QScrollArea* m_scroll = nullptr;
     QMap<ProcSection, EditorCard*> m_cards;
-    QMap<ProcSection, QComboBox*> m_keyPickers;
+    QMap<ProcSection, PopUpPicker*> m_keyPickers;
     EQGraph* m_eqGraph = nullptr;
     EQAssistantPanel* m_assistantPanel = nullptr;
 };

@@ -144,7 +144,7 @@ ChannelStripView::ChannelStripView(StripState& strip, X32Console& console,
     , m_onSelect(std::move(onSelect)) {
     setFixedWidth(width);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    setAccessibleName(strip.id());
+    setObjectName(strip.id());
     // The strip paints the screen's background in its corners itself: opaque, its repaints
     // (mute, selection) never reach the section behind it.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -184,6 +184,7 @@ ChannelStripView::ChannelStripView(StripState& strip, X32Console& console,
     refreshHoverKeys();
     refreshMuted();
     refreshFaderRow();
+    refreshAccessibleNames();
     bindStrip();
 }
 
@@ -191,8 +192,10 @@ ChannelStripView::~ChannelStripView() = default;
 
 void ChannelStripView::bindStrip() {
     StripState* s = &m_strip;
-    connect(s, &StripState::nameChanged, this,
-            [this] { m_scribble->setName(m_strip.displayName()); });
+    connect(s, &StripState::nameChanged, this, [this] {
+        m_scribble->setName(m_strip.displayName());
+        refreshAccessibleNames();
+    });
     connect(s, &StripState::colorChanged, this, [this] { m_scribble->setColor(m_strip.color()); });
     connect(s, &StripState::faderChanged, this, [this] {
         if (!isSendsMode()) refreshFaderRow();
@@ -211,6 +214,7 @@ void ChannelStripView::setSendBus(std::optional<int> bus) {
     m_sendBus = bus;
     refreshHoverKeys();
     refreshFaderRow();
+    refreshAccessibleNames();
 }
 
 void ChannelStripView::setStripWidth(int width) {
@@ -307,6 +311,24 @@ void ChannelStripView::refreshHint() {
 void ChannelStripView::refreshHoverKeys() {
     m_fader->setHoverID(hoverKey(QStringLiteral("fader")));
     if (m_pan) m_pan->setHoverID(hoverKey(QStringLiteral("pan")));
+}
+
+QString ChannelStripView::spokenName() const {
+    const QString number = defaultName(m_strip.kind(), m_strip.index());
+    const QString name = m_strip.displayName();
+    return name == number ? number : number + u' ' + name;
+}
+
+void ChannelStripView::refreshAccessibleNames() {
+    const QString strip = spokenName();
+    setAccessibleName(strip);
+    m_fader->setAccessibleName(strip + (isSendsMode()
+                                            ? QStringLiteral(" send to Bus %1").arg(*m_sendBus)
+                                            : QStringLiteral(" fader")));
+    if (m_pan) m_pan->setAccessibleName(strip + QStringLiteral(" pan"));
+    if (m_meter) m_meter->setAccessibleName(strip + QStringLiteral(" meter"));
+    m_soloButton->setAccessibleName(strip + QStringLiteral(" solo"));
+    m_muteButton->setAccessibleName(strip + QStringLiteral(" mute"));
 }
 
 void ChannelStripView::refreshMuted() {

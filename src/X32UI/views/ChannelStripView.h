@@ -76,6 +76,9 @@ public:
     // router; a fader showing bus 3's sends is another control than the same fader on the main mix.
     QString hoverKey(const QString& control) const;
     QString levelText() const;
+    // "Ch 01 Kick", or "Ch 01" while the strip has no name: how a screen reader names the strip
+    // and, followed by the control ("Ch 01 Kick fader"), each of its controls.
+    QString spokenName() const;
     // The strip's fill, with the red tint while muted: what the controls paint under themselves.
     QColor fillColor() const;
 
@@ -109,6 +112,7 @@ private:
     void refreshHint();
     void refreshHoverKeys();
     void refreshMuted();
+    void refreshAccessibleNames();
     void layoutParts();
     qreal labelHeight() const;
 

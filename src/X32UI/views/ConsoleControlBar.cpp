@@ -2,7 +2,9 @@
 
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/model/StripState.h"
+#include "X32Kit/model/X32Types.h"
 #include "X32UI/controls/LitButton.h"
+#include "X32UI/controls/PopUpPicker.h"
 #include "X32UI/controls/Symbols.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/AppModel.h"
@@ -10,7 +12,6 @@
 #include "X32UI/views/ScenesPopover.h"
 #include "X32UI/views/SectionPicker.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -102,7 +103,6 @@ ConsoleControlBar::~ConsoleControlBar() = default;
 QWidget* ConsoleControlBar::buildMixTarget() {
     auto* box = new QWidget(m_tools);
     box->setObjectName(QStringLiteral("mixTargetBox"));
-    box->setFixedWidth(mixTargetWidth);
     box->setToolTip(QStringLiteral("Choose \"Sends → Bus\" to put that bus's send levels on the "
                                    "input faders (monitor mixing)."));
     auto* layout = new QHBoxLayout(box);
@@ -111,12 +111,10 @@ QWidget* ConsoleControlBar::buildMixTarget() {
     auto* label = new QLabel(QStringLiteral("Faders"), box);
     layout->addWidget(label);
 
-    m_mixTarget = new QComboBox(box);
+    m_mixTarget = new PopUpPicker(box);
     m_mixTarget->setObjectName(QStringLiteral("mixTarget"));
     m_mixTarget->setAccessibleName(QStringLiteral("Faders"));
     label->setBuddy(m_mixTarget);
-    m_mixTarget->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_mixTarget->setMinimumContentsLength(4);
     m_mixTarget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_mixTarget->addItem(QStringLiteral("Main LR mix"), 0);
     m_mixTarget->insertSeparator(1);
@@ -127,7 +125,13 @@ QWidget* ConsoleControlBar::buildMixTarget() {
         connect(bus, &StripState::nameChanged, this, [this, n] { showBusName(n); });
     }
     layout->addWidget(m_mixTarget, 1);
-    connect(m_mixTarget, &QComboBox::activated, this, [this](int index) {
+    // 200 wide with its label, or wider where the font needs it to show "Main LR mix" and a bus's
+    // default name whole; a longer bus name is elided.
+    m_mixTarget->setFit(0, {m_mixTarget->itemText(0),
+                            QStringLiteral("Sends → ") + defaultName(StripKind::bus, busCount)});
+    box->setFixedWidth(std::max(mixTargetWidth, label->sizeHint().width() + layout->spacing() +
+                                                    m_mixTarget->minimumSizeHint().width()));
+    connect(m_mixTarget, &PopUpPicker::activated, this, [this](int index) {
         const QVariant target = m_mixTarget->itemData(index);
         if (target.isValid()) m_state.setMixTarget(target.toInt());
     });
@@ -153,6 +157,7 @@ QWidget* ConsoleControlBar::buildMuteGroups() {
             },
             m_muteGroups);
         button->setObjectName(QStringLiteral("muteGroup%1").arg(g));
+        button->setAccessibleName(QStringLiteral("Mute group %1").arg(g));
         m_muteButtons[std::size_t(g - 1)] = button;
         layout->addWidget(button);
     }
@@ -223,9 +228,10 @@ void ConsoleControlBar::showSolo() {
     const bool anySolo = m_console.anySolo();
     m_clearSolo->setEnabled(anySolo && m_console.state().isOnline());
     // The solo yellow marks that something is soloed; otherwise the button keeps the default look.
+    // Disabled (a solo left on a console gone offline) it fades like every disabled button.
     QPalette tinted = palette();
     if (anySolo) {
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (auto group : {QPalette::Active, QPalette::Inactive})
             tinted.setColor(group, QPalette::ButtonText, Theme::solo());
     }
     m_clearSolo->setPalette(tinted);

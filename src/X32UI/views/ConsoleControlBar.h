@@ -1,6 +1,7 @@
 #pragma once
 
 #include "X32Kit/console/PartyMode.h"
+#include "X32UI/controls/PopUpPicker.h"
 #include "X32UI/models/MixerLayer.h"
 
 #include <QPointer>
@@ -10,7 +11,6 @@
 #include <functional>
 #include <vector>
 
-class QComboBox;
 class QPushButton;
 
 namespace x32 {
@@ -53,7 +53,7 @@ public:
 
     SectionPicker* sectionPicker() const { return m_picker; }
     QWidget* toolsRow() const { return m_tools; }
-    QComboBox* mixTargetPicker() const { return m_mixTarget; }
+    PopUpPicker* mixTargetPicker() const { return m_mixTarget; }
     LitButton* muteGroupButton(int group) const { return m_muteButtons.at(std::size_t(group - 1)); }
     LitButton* partyButton(PartyMode mode) const;
     QPushButton* clearSoloButton() const { return m_clearSolo; }
@@ -93,7 +93,7 @@ private:
 
     SectionPicker* m_picker;
     QWidget* m_tools;
-    QComboBox* m_mixTarget = nullptr;
+    PopUpPicker* m_mixTarget = nullptr;
     QWidget* m_muteGroups = nullptr;
     std::array<LitButton*, 6> m_muteButtons{};
     LitButton* m_wave = nullptr;

@@ -98,11 +98,18 @@ void ConsoleRow::refresh() {
     m_nameText = console.displayName();
     m_subtitleText = subtitle(console);
     elide();
+    // A screen reader reads the row by the console's name, then its state (also when connected,
+    // which the subtitle leaves unsaid), address and model.
+    setAccessibleName(m_nameText);
+    QStringList spoken{console.state().label(), console.endpointDescription()};
+    if (!console.model().isEmpty()) spoken << console.model();
+    setAccessibleDescription(spoken.join(QStringLiteral(" · ")));
     const bool linked = console.isLinked();
     m_link->setIcon(linked ? Symbols::icon(QStringLiteral("link.circle.fill"), Theme::link())
                            : Symbols::icon(QStringLiteral("link.circle"), Theme::secondaryText()));
     m_link->setToolTip(linked ? QStringLiteral("Linked — click to unlink")
                               : QStringLiteral("Link with other linked consoles"));
+    emit refreshed();
 }
 
 } // namespace x32::ui

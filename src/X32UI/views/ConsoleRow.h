@@ -36,6 +36,10 @@ public:
     QToolButton* linkButton() const { return m_link; }
     QColor dotColor() const;
 
+signals:
+    // The row shows its console anew (name, state, address, model or link changed).
+    void refreshed();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

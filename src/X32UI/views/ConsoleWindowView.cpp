@@ -15,7 +15,6 @@ ConsoleWindowView::ConsoleWindowView(AppModel& model, std::optional<QUuid> id, Q
     , m_model(model)
     , m_id(std::move(id))
     , m_title(QStringLiteral("Console")) {
-    setMinimumSize(minimumContent);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -32,6 +31,11 @@ ConsoleWindowView::ConsoleWindowView(AppModel& model, std::optional<QUuid> id, Q
     connect(console, &X32Console::displayNameChanged, this, &ConsoleWindowView::follow);
     // The mixer screen goes before its console does.
     connect(&m_model, &AppModel::consolesChanged, this, &ConsoleWindowView::follow);
+}
+
+QSize ConsoleWindowView::minimumSizeHint() const {
+    // An explicit minimum would override the layout's: the control bar's tools must never be cut.
+    return QWidget::minimumSizeHint().expandedTo(minimumContent);
 }
 
 void ConsoleWindowView::follow() {

@@ -19,6 +19,7 @@ class ConsoleWindowView : public QWidget {
     Q_OBJECT
 
 public:
+    // The least size, or what the mixer screen's tools need where that is more.
     static constexpr QSize minimumContent{760, 520};
 
     ConsoleWindowView(AppModel& model, std::optional<QUuid> id, QWidget* parent = nullptr);
@@ -29,6 +30,8 @@ public:
     QWidget* mixerScreen() const { return m_mixer.data(); }
     // The removal notice, or null while the console is there.
     QLabel* removedNotice() const { return m_removed; }
+
+    QSize minimumSizeHint() const override;
 
 signals:
     void titleChanged(const QString& title);

@@ -1,22 +1,22 @@
 #include "X32UI/views/EQAssistantPanel.h"
 
 #include "X32Kit/console/X32Console.h"
+#include "X32UI/controls/PopUpPicker.h"
 #include "X32UI/controls/Symbols.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/EQAssistant.h"
 
+#include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QKeySequence>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -141,13 +141,6 @@ EQAssistantPanel::EQAssistantPanel(EQAssistant& assistant, X32Console& console, 
     for (QWidget* p : {m_idlePage, m_listeningPage, m_suggestionPage, m_appliedPage})
         column->addWidget(p);
 
-    m_returnKey = new QShortcut(QKeySequence(Qt::Key_Return), this);
-    m_enterKey = new QShortcut(QKeySequence(Qt::Key_Enter), this);
-    for (QShortcut* key : {m_returnKey, m_enterKey}) {
-        key->setContext(Qt::WindowShortcut);
-        connect(key, &QShortcut::activated, this, &EQAssistantPanel::applyFromKeyboard);
-    }
-
     connect(&assistant, &EQAssistant::phaseChanged, this, &EQAssistantPanel::showPhase);
     connect(&assistant, &EQAssistant::instrumentChanged, this, &EQAssistantPanel::showInstrument);
     connect(&assistant, &EQAssistant::instrumentNoteChanged, this,
@@ -185,13 +178,17 @@ void EQAssistantPanel::buildHeader(QVBoxLayout* column) {
 void EQAssistantPanel::buildInstrumentRow(QVBoxLayout* column) {
     auto* row = new QHBoxLayout;
     row->setSpacing(kSpacing);
-    m_picker = new QComboBox(this);
+    m_picker = new PopUpPicker(this);
     m_picker->setAccessibleName(QStringLiteral("Instrument"));
-    m_picker->setFixedWidth(pickerWidth);
     m_picker->addItem(QStringLiteral("Choose…"));
     for (Instrument instrument : allInstruments)
         m_picker->addItem(name(instrument), rawValue(instrument));
-    connect(m_picker, &QComboBox::activated, this, [this](int index) {
+    QStringList entries;
+    for (int i = 0; i < m_picker->count(); ++i)
+        entries << m_picker->itemText(i);
+    m_picker->setFit(pickerWidth, entries);
+    m_picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_picker, &PopUpPicker::activated, this, [this](int index) {
         if (!m_assistant) return;
         m_assistant->setInstrument(instrumentFromRawValue(m_picker->itemData(index).toString()));
         // The assistant may keep its instrument (the same choice): show what it holds.
@@ -390,14 +387,42 @@ void EQAssistantPanel::updateEnables() {
     m_apply->setEnabled(online);
     m_undo->setEnabled(online);
     m_listenAgain->setEnabled(online);
-    const bool applies =
-        m_assistant->phase().kind() == EQAssistant::Phase::Kind::suggestion && online;
-    m_returnKey->setEnabled(applies);
-    m_enterKey->setEnabled(applies);
 }
 
-void EQAssistantPanel::applyFromKeyboard() {
-    if (m_apply->isVisible() && m_apply->isEnabled()) m_apply->click();
+void EQAssistantPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    watchWindow(window());
+}
+
+void EQAssistantPanel::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    watchWindow(nullptr);
+}
+
+void EQAssistantPanel::watchWindow(QWidget* window) {
+    if (m_window == window) return;
+    if (m_window) m_window->removeEventFilter(this);
+    m_window = window;
+    if (m_window) m_window->installEventFilter(this);
+}
+
+// Return presses "Apply" only when it reaches the window itself: a key press climbs from the focus
+// widget through its parents until one takes it, so a picker, a button or any other control that
+// uses the key keeps it, and dialogs and pop-up lists are windows of their own. Text fields hand
+// their Return on (for a dialog's default button) after acting on it, so they are asked by name.
+bool EQAssistantPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_window || event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->testAttribute(Qt::WA_InputMethodEnabled)) return false;
+    if (!m_assistant || m_assistant->phase().kind() != EQAssistant::Phase::Kind::suggestion ||
+        !m_apply->isVisible() || !m_apply->isEnabled())
+        return false;
+    m_apply->click();
+    return true;
 }
 
 void EQAssistantPanel::alignNoteBaseline() {

@@ -8,11 +8,9 @@
 #include <optional>
 
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QShortcut;
 class QVBoxLayout;
 
 namespace x32 {
@@ -22,6 +20,7 @@ class X32Console;
 namespace x32::ui {
 
 class EQAssistant;
+class PopUpPicker;
 
 // The EQ assistant's box above the EQ card of a channel or aux input: which instrument it works
 // for and why, the instrument picker, and the actions of the assistant's current phase. The
@@ -42,6 +41,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildHeader(QVBoxLayout* column);
@@ -56,12 +58,13 @@ private:
     void showNotes(const EQSuggestion& suggestion);
     void updateEnables();
     void alignNoteBaseline();
-    void applyFromKeyboard();
+    // Return and Enter press "Apply" when no control of `window` takes them.
+    void watchWindow(QWidget* window);
 
     QPointer<EQAssistant> m_assistant;
     QPointer<X32Console> m_console;
 
-    QComboBox* m_picker = nullptr;
+    PopUpPicker* m_picker = nullptr;
     QLabel* m_note = nullptr;
 
     QWidget* m_idlePage = nullptr;
@@ -89,9 +92,8 @@ private:
     QPushButton* m_undo = nullptr;
     QPushButton* m_listenAgain = nullptr;
 
-    // Return and Enter press "Apply", the default button, wherever the focus is in the window.
-    QShortcut* m_returnKey = nullptr;
-    QShortcut* m_enterKey = nullptr;
+    // The window whose unclaimed Return and Enter press "Apply", the default button.
+    QPointer<QWidget> m_window;
 };
 
 } // namespace x32::ui

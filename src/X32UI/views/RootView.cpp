@@ -41,6 +41,12 @@ RootView::RootView(AppModel& model, QWidget* parent)
 
 RootView::~RootView() = default;
 
+QSize RootView::minimumSizeHint() const {
+    // An explicit minimum would override the layout's, which holds the sidebar's least width and
+    // the control bar's tools: the divider then could push the sidebar off the window's edge.
+    return QWidget::minimumSizeHint().expandedTo(minimumContent);
+}
+
 void RootView::setOpenWindow(std::function<void(const QUuid&)> openWindow) {
     m_openWindow = openWindow;
     m_sidebar->openWindow = std::move(openWindow);

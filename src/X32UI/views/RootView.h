@@ -26,6 +26,10 @@ public:
     explicit RootView(AppModel& model, QWidget* parent = nullptr);
     ~RootView() override;
 
+    // The least size, or what the sidebar and the mixer screen's tools need where that is more.
+    static constexpr QSize minimumContent{1000, 600};
+    QSize minimumSizeHint() const override;
+
     // Opens the window of a console (or brings it forward): the pop-out button and the sidebar's
     // "Open in New Window" ask through it.
     void setOpenWindow(std::function<void(const QUuid&)> openWindow);

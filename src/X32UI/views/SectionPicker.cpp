@@ -15,7 +15,7 @@ namespace x32::ui {
 namespace {
 
 constexpr qreal trackRadius = 6;
-constexpr int segmentPadding = 12;
+constexpr int segmentPadding = 8;
 constexpr int minimumPadding = 4;
 constexpr qreal fontPixels = 12;
 
@@ -94,34 +94,52 @@ QAbstractButton* SectionPicker::segment(MixerLayer layer) const {
     return m_segments[std::size_t(layer)];
 }
 
-int SectionPicker::widestTitle() const {
+std::array<int, 6> SectionPicker::titleWidths() const {
     const QFontMetricsF metrics(segmentFont(this));
-    qreal widest = 0;
-    for (MixerLayer layer : MixerLayers::all)
-        widest = std::max(widest, metrics.horizontalAdvance(MixerLayers::title(layer)));
-    return int(std::ceil(widest));
+    std::array<int, 6> widths{};
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        widths[i] =
+            int(std::ceil(metrics.horizontalAdvance(MixerLayers::title(MixerLayers::all[i]))));
+    return widths;
 }
 
+int SectionPicker::widthFor(int padding) const {
+    int width = 0;
+    for (int title : titleWidths())
+        width += title + 2 * padding;
+    return width;
+}
+
+// Each segment as wide as its own title, so the picker asks for what its titles need rather than
+// six times the widest.
 QSize SectionPicker::sizeHint() const {
-    const int ideal = int(m_segments.size()) * (widestTitle() + 2 * segmentPadding);
-    return {std::min(ideal, maxWidth), height};
+    return {std::min(widthFor(segmentPadding), maxWidth), height};
 }
 
 QSize SectionPicker::minimumSizeHint() const {
-    return {int(m_segments.size()) * (widestTitle() + 2 * minimumPadding), height};
+    return {widthFor(minimumPadding), height};
 }
 
 void SectionPicker::resizeEvent(QResizeEvent*) {
+    // Every segment gets its title and an equal share of the room left over.
+    const std::array<int, 6> titles = titleWidths();
     const int n = int(m_segments.size());
+    const int spare = width() - widthFor(0);
+    int left = 0;
     for (int i = 0; i < n; ++i) {
-        const int left = width() * i / n;
-        const int right = width() * (i + 1) / n;
+        const int right =
+            i + 1 == n ? width()
+                       : left + titles[std::size_t(i)] + (spare * (i + 1)) / n - (spare * i) / n;
         m_segments[std::size_t(i)]->setGeometry(left, 0, right - left, height);
+        left = right;
     }
 }
 
 void SectionPicker::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) updateGeometry();
+    if (event->type() == QEvent::FontChange) {
+        updateGeometry();
+        resizeEvent(nullptr);
+    }
     QWidget::changeEvent(event);
 }
 
@@ -140,7 +158,7 @@ void SectionPicker::paintEvent(QPaintEvent*) {
     const int selected = int(m_selected);
     for (int i = 1; i < n; ++i) {
         if (i == selected || i - 1 == selected) continue;
-        const qreal x = std::floor(width() * i / qreal(n)) + 0.5;
+        const qreal x = m_segments[std::size_t(i)]->x() + 0.5;
         painter.drawLine(QPointF(x, 5), QPointF(x, height - 5));
     }
 }

@@ -37,7 +37,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    int widestTitle() const;
+    // Each segment title's width in the segments' font.
+    std::array<int, 6> titleWidths() const;
+    // All titles side by side, each with `padding` either side.
+    int widthFor(int padding) const;
 
     std::array<QAbstractButton*, 6> m_segments{};
     MixerLayer m_selected = MixerLayer::inputs1;

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPersistentModelIndex>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionMenuItem>
@@ -373,6 +374,16 @@ void SidebarView::rebuild() {
             QListWidgetItem* item = add(rowWidget(content, this, 0), QString(),
                                         Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             item->setData(kConsoleIdRole, console->id());
+            // A screen reader reads the list's items, not the widgets shown on them. The row
+            // outlives its item by a turn of the event loop when the list is rebuilt.
+            const QPersistentModelIndex index(m_list->model()->index(m_list->row(item), 0));
+            const auto describe = [model = m_list->model(), index, row] {
+                if (!index.isValid()) return;
+                model->setData(index, row->accessibleName(), Qt::AccessibleTextRole);
+                model->setData(index, row->accessibleDescription(), Qt::AccessibleDescriptionRole);
+            };
+            describe();
+            connect(row, &ConsoleRow::refreshed, row, describe);
         } else if (key.startsWith(QLatin1String("found:"))) {
             const DiscoveredConsole found = fresh.value(nextFound++);
             auto* content = new QHBoxLayout;

@@ -220,6 +220,70 @@ TEST(X32ConsoleInbound, ValuesAreConvertedAndAppliedByRoute) {
     }
 }
 
+// A console's value beyond its parameter's range is held at the nearest end of it, so the editor
+// never shows "+400.0 dB", "-inf ms" or "1999999999 Hz".
+TEST(X32ConsoleInbound, ProcessingValuesAreHeldInTheirRange) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Row {
+        const ProcParam& param;
+        OSCArgument sent;
+        float held;
+    };
+    const std::vector<Row> rows = {
+        {Processing::trim(), f32(400), 1},
+        {Processing::delayTime(), f32(-inf), 0},
+        {Processing::lowCutFreq(), f32(1999999999.0f), 1},
+        {Processing::gateThreshold(), f32(inf), 1},
+        {Processing::dynRatio(), i32(99), float(Processing::dynRatio().choices().size() - 1)},
+        {Processing::dynRatio(), i32(-5), 0},
+        {Processing::gateOn(), i32(7), 1},
+        {Processing::dynKnee(), f32(0.25f), 0.25f}, // within the range: as it came
+        {Processing::headampGain(), f32(3), 1},
+        {Processing::phantom(), i32(2), 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.param.key.toStdString() + " " + row.sent.description().toStdString());
+        auto c = makeConsole();
+        c->handle(msg("/-ha/00/index", {i32(5)}));
+        const QString address = row.param.isHeadamp()
+                                    ? QStringLiteral("/headamp/005/") + row.param.key.mid(8)
+                                    : QStringLiteral("/ch/01/") + row.param.key;
+        c->handle(OSCMessage(address, {row.sent}));
+        const ProcessingState& processing = c->channels()[0]->processing();
+        ASSERT_TRUE(processing.values().contains(row.param.key)) << address.toStdString();
+        EXPECT_EQ(processing.value(row.param), row.held);
+        EXPECT_EQ(row.param.format(processing.value(row.param)), row.param.format(row.held));
+    }
+}
+
+// Names and texts from the console stay on one line and cannot reorder what is drawn after them.
+TEST(X32ConsoleInbound, ConsoleTextIsMadeSafeToDraw) {
+    const QString bad = QStringLiteral("Kick\nIn\u202Eni\u2066\u2029\u0085\t\u007F");
+    const QString safe = QStringLiteral("Kick In\uFFFDni\uFFFD   \uFFFD");
+    auto c = makeConsole();
+    c->handle(OSCMessage(QStringLiteral("/ch/01/config/name"), {OSCArgument(bad)}));
+    c->handle(OSCMessage(QStringLiteral("/-show/showfile/scene/003/name"), {OSCArgument(bad)}));
+    c->handle(OSCMessage(QStringLiteral("/xinfo"),
+                         {str("10.0.0.2"), OSCArgument(bad), OSCArgument(bad), OSCArgument(bad)}));
+    EXPECT_EQ(c->channels()[0]->name(), safe);
+    EXPECT_EQ(c->sceneNames().value(3), safe);
+    EXPECT_EQ(c->consoleName(), safe);
+    EXPECT_EQ(c->model(), safe);
+    EXPECT_EQ(c->firmware(), safe);
+
+    auto info = makeConsole();
+    info->handle(OSCMessage(QStringLiteral("/info"),
+                            {str("V2.07"), str("osc"), OSCArgument(bad), OSCArgument(bad)}));
+    EXPECT_EQ(info->model(), safe);
+    EXPECT_EQ(info->firmware(), safe);
+
+    // Everything else is kept: accents, right-to-left script, emoji and the marks that do not
+    // override anything.
+    const QString kept = QStringLiteral("Caf\u00E9 \u05E9\u05DC\u05D5\u05DD \U0001F941 \u200F");
+    c->handle(OSCMessage(QStringLiteral("/ch/01/config/name"), {OSCArgument(kept)}));
+    EXPECT_EQ(c->channels()[0]->name(), kept);
+}
+
 TEST(X32ConsoleInbound, UnchangedValuesPublishNothing) {
     auto c = makeConsole();
     QSignalSpy groups(c.get(), &X32Console::muteGroupsChanged);

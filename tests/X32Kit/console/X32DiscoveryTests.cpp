@@ -307,6 +307,16 @@ TEST_F(X32DiscoveryOnLoopback, ShortScanSendsOnlyTheFirstPass) {
     EXPECT_EQ(sim->receivedCount(u"/xinfo"_s), 1);
 }
 
+// A console's name reaches the list made safe to draw: one line, no reordering of what follows.
+TEST_F(X32DiscoveryOnLoopback, ReplyTextsAreMadeSafeToDraw) {
+    std::unique_ptr<X32Sim> sim = simOnLoopback(u"FOH\nLeft\u202E"_s);
+    ASSERT_TRUE(sim);
+    discovery->scan(0.3, sim->port(), {u"127.0.0.1"_s});
+    ASSERT_TRUE(waitForScanEnd(*discovery, 0.3));
+    ASSERT_EQ(discovery->results().size(), 1);
+    EXPECT_EQ(discovery->results().front().name, u"FOH Left\uFFFD"_s);
+}
+
 // The object may go while its scan still runs: nothing of the scan reaches it afterwards, and the
 // later passes are not sent.
 TEST_F(X32DiscoveryOnLoopback, ReleasedWhileScanning) {

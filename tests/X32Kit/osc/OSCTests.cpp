@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <new>
 
 using namespace x32;
 
@@ -41,7 +43,23 @@ std::int32_t i32(std::int32_t v) {
     return v;
 }
 
+// Allocations through operator new on this thread while counting (argument lists allocate so;
+// Qt's strings and arrays do not). -1 when not counting.
+thread_local long allocations = -1;
+
 } // namespace
+
+void* operator new(std::size_t size) {
+    if (allocations >= 0) ++allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 // Printed names make a failing row readable.
 namespace x32 {
@@ -108,25 +126,29 @@ TEST(OSCDecode, RoundTripsEveryArgumentTypeAloneTogetherAndInABundle) {
     EXPECT_EQ(list, (std::vector<OSCMessage>{messages[0], messages[1]}));
 }
 
-TEST(OSCDecode, BlobsOutliveTheDatagramAndNeverAliasEachOther) {
+TEST(OSCDecode, BlobsShareTheDatagramsBytesAndOutliveIt) {
     const QByteArray first("\x01\x02\x03\x04\x05", 5), second("\x06\x07", 2);
     QByteArray datagram = message("/b", {first, second}).encoded();
-    std::optional<QByteArray> a, b;
+    std::optional<OSCBlob> a, b;
     {
         const auto decoded = OSCMessage::decode(datagram);
         ASSERT_EQ(decoded.size(), 1u);
         a = decoded[0].arguments[0].blobValue();
         b = decoded[0].arguments[1].blobValue();
     }
+    // No byte copied: each blob is a part of the datagram's own buffer.
+    const char* begin = datagram.constData();
+    EXPECT_GE(a->view().data(), begin);
+    EXPECT_LE(b->view().end(), begin + datagram.size());
+    EXPECT_EQ(a->view(), first);
+    EXPECT_EQ(b->view(), second);
+
+    // Writing to or dropping the datagram leaves the blobs' bytes as they arrived.
     datagram.fill('\xee');
     datagram.clear();
-    // Growing one blob must not write over the bytes of the other.
-    a->append("more");
-    (*a)[0] = 'x';
-    EXPECT_EQ(*a, QByteArray("x\x02\x03\x04\x05more", 9));
-    EXPECT_EQ(*b, second);
-    b->append('!');
-    EXPECT_EQ(*a, QByteArray("x\x02\x03\x04\x05more", 9));
+    EXPECT_EQ(a->view(), first);
+    EXPECT_EQ(b->view(), second);
+    EXPECT_EQ(a->toByteArray(), first);
 
     // Bytes the datagram does not own are copied.
     QByteArray storage = message("/b", {first}).encoded();
@@ -240,6 +262,47 @@ TEST(OSCDecode, ReadsWhatItCanAndLeavesOutTheRest) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(OSCMessage::decode(c.datagram), c.expected) << c.name;
+}
+
+TEST(OSCDecode, TagsWithoutDataCostOneListHoweverMany) {
+    // T and F take no bytes: a few kilobytes of tags make as many arguments. Their list is made
+    // once at its full size, not grown (which moved every argument so far at each step); tags that
+    // promise more values than the bytes hold reserve nothing for them.
+    const auto withTags = [](const QByteArray& tags, const QByteArray& data) {
+        QByteArray datagram = bytes("/t\0\0,") + tags;
+        datagram.append(QByteArray(4 - datagram.size() % 4, '\0'));
+        return datagram + data;
+    };
+    const int n = 16000;
+    OSCArgumentList mixed;
+    for (int i = 0; i < n; ++i)
+        mixed.emplace_back(i32(i % 2 ? 0 : 1));
+    QByteArray alternating;
+    for (int i = 0; i < n; ++i)
+        alternating.append(i % 2 ? 'F' : 'T');
+    struct Case {
+        const char* name;
+        QByteArray datagram;
+        std::vector<OSCMessage> expected;
+        long allocations;
+    };
+    const Case cases[] = {
+        {"true and false", withTags(alternating, {}), {OSCMessage(QStringLiteral("/t"), mixed)}, 1},
+        {"ints without their bytes", withTags(QByteArray(n, 'i'), bigEndian32(7)), {}, 0},
+        {"true, then ints without their bytes",
+         withTags(QByteArray(n, 'T') + QByteArray(n, 'i'), bigEndian32(7)),
+         {},
+         1},
+    };
+    for (const auto& c : cases) {
+        OSCMessage::decode(c.datagram); // the address is made once
+        allocations = 0;
+        const auto decoded = OSCMessage::decode(c.datagram);
+        const long made = allocations;
+        allocations = -1;
+        EXPECT_EQ(made, c.allocations) << c.name;
+        EXPECT_TRUE(decoded == c.expected) << c.name;
+    }
 }
 
 TEST(OSCDecode, DeliversMessagesInsideSevenNestedBundlesButNotEight) {

@@ -316,15 +316,45 @@ TEST_F(HoverControlRouterTest, HoverAndEndHover) {
     EXPECT_EQ(changes, 1);
     // Entering another control replaces the first; the first one's late leave does not clear it.
     router.hover(pan->hoverTarget());
-    router.endHover(fader->hoverID());
+    router.endHover(fader->hoverID(), fader);
     EXPECT_EQ(router.hoveredID(), pan->hoverID());
-    router.endHover(pan->hoverID());
+    router.endHover(pan->hoverID(), pan);
     EXPECT_FALSE(router.hoveredID());
     EXPECT_EQ(changes, 3);
     // Hiding a hovered control ends its hover.
     hover(Over::pan);
     pan->hide();
     EXPECT_FALSE(router.hoveredID());
+}
+
+// One strip shown in two windows: two controls with one id. Each ends only its own hover, and only
+// the hovered one lights.
+TEST_F(HoverControlRouterTest, TwoControlsWithOneIDAreTwoControls) {
+    auto& router = HoverControlRouter::shared();
+    auto* twin = new FaderControl(&other);
+    twin->setHoverID(fader->hoverID());
+    other.show();
+    hover(Over::fader);
+    ASSERT_TRUE(router.isHovered(fader->hoverID(), fader));
+    EXPECT_FALSE(router.isHovered(twin->hoverID(), twin));
+
+    // The twin's end of hover, as when its window closes or shows another console, leaves the
+    // hovered fader its target.
+    twin->hide();
+    delete twin;
+    EXPECT_TRUE(router.isHovered(fader->hoverID(), fader));
+    send(line(1), centreOf(Over::fader));
+    EXPECT_NEAR(faderValue, 0.51f, 1e-5);
+
+    // Hovering the twin moves the hover (and its light) to it.
+    twin = new FaderControl(&other);
+    twin->setHoverID(fader->hoverID());
+    twin->show();
+    router.hover(twin->hoverTarget());
+    EXPECT_TRUE(router.isHovered(twin->hoverID(), twin));
+    EXPECT_FALSE(router.isHovered(fader->hoverID(), fader));
+    router.endHover(fader->hoverID(), fader);
+    EXPECT_TRUE(router.isHovered(twin->hoverID(), twin));
 }
 
 TEST_F(HoverControlRouterTest, DestroyedControlsEndTheirHover) {

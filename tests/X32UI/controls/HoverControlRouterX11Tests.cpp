@@ -1,7 +1,12 @@
-// The space bar over a fader on a real X server: xdotool presses and holds the key through the
-// XTEST extension, so the server's own auto-repeat and Qt's X11 input path are what is tested.
+// The space bar and the wheel over a fader on a real X server: xdotool presses and holds the key
+// through the XTEST extension, so the server's own auto-repeat and Qt's X11 input path are what is
+// tested.
+#include "X32Kit/console/ConsoleRig.h"
+#include "X32Kit/console/X32Console.h"
 #include "X32UI/controls/FaderControl.h"
 #include "X32UI/controls/HoverControlRouter.h"
+#include "X32UI/views/ChannelStripView.h"
+#include "X32UI/views/ConsoleView.h"
 #include "support/TestSupport.h"
 
 #include <QGuiApplication>
@@ -13,6 +18,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <memory>
+
+using namespace x32;
 using namespace x32::ui;
 using x32::test::spin;
 using x32::test::waitUntil;
@@ -67,7 +75,7 @@ protected:
         xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(centre.x()),
              QString::number(centre.y())});
         ASSERT_TRUE(waitUntil([&] {
-            return HoverControlRouter::shared().isHovered(fader->hoverID());
+            return HoverControlRouter::shared().isHovered(fader->hoverID(), fader);
         })) << "the pointer did not reach the fader";
     }
 
@@ -114,4 +122,56 @@ TEST_F(SpaceOnXServer, AHeldSpaceBarTogglesOnceAndEachTapToggles) {
         spin(250);
         EXPECT_EQ(mutes, 4 + tap);
     }
+}
+
+// One console on two mixer screens, as in the main window and the console's own window: both
+// screens' faders of a strip share one hover key. A screen going away must not end the other
+// screen's hover, and only the fader under the pointer lights.
+TEST(HoverOnTwoScreens, AScreenGoingAwayLeavesTheOtherScreensHover) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (tests/support/on-x-server.sh)";
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty()) GTEST_SKIP() << "xdotool is not installed";
+    const auto xdo = [&](const QStringList& arguments) {
+        return QProcess::execute(xdotool, arguments) == 0;
+    };
+    auto& router = HoverControlRouter::shared();
+
+    x32::test::ConsoleRig rig;
+    rig.connectAndSync();
+    StripState& strip = rig.ch(1);
+    auto main = std::make_unique<ConsoleView>(*rig.console, true, nullptr);
+    ConsoleView own(*rig.console, false, nullptr);
+    main->resize(900, 700);
+    main->move(0, 0);
+    own.resize(900, 700);
+    own.move(920, 0);
+    main->show();
+    own.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
+    FaderControl* mainFader = main->stripView(strip)->faderControl();
+    FaderControl* ownFader = own.stripView(strip)->faderControl();
+    ASSERT_EQ(mainFader->hoverID(), ownFader->hoverID());
+
+    // Over the main screen's fader first, then over the own window's.
+    for (FaderControl* fader : {mainFader, ownFader}) {
+        const QPoint centre = fader->mapToGlobal(fader->rect().center());
+        ASSERT_TRUE(xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                         QString::number(centre.x()), QString::number(centre.y())}));
+        ASSERT_TRUE(waitUntil([&] { return router.isHovered(fader->hoverID(), fader); }));
+    }
+    EXPECT_FALSE(router.isHovered(mainFader->hoverID(), mainFader));
+
+    // The main window shows another console: its screen goes.
+    main.reset();
+    spin(100);
+    EXPECT_TRUE(router.isHovered(ownFader->hoverID(), ownFader));
+
+    // Wheel notches over the own window's fader, the pointer not moved, still move it.
+    const float before = strip.fader();
+    ASSERT_TRUE(xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"),
+                     QStringLiteral("4")}));
+    EXPECT_TRUE(waitUntil([&] { return strip.fader() > before + 0.025f; }, 3000))
+        << strip.fader() << " from " << before;
 }

@@ -7,7 +7,10 @@
 #include "x32sim/X32Sim.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -129,51 +132,157 @@ TEST_F(AppModelTest, WithoutAStoredListEverythingStartsEmptyAndNothingIsWritten)
     EXPECT_FALSE(QSettings().contains(AppModel::defaultsKey()));
 }
 
-// Any fault in any record drops the whole list; the bad value stays stored until a save replaces
-// it with the list as it is then.
-TEST_F(AppModelTest, ABadStoredValueDropsTheWholeListUntilTheNextSave) {
-    const QByteArray good = record(kId1, u"FOH"_s, u"127.0.0.1"_s, 10023, false, false);
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList names(const AppModel& model) {
+    QStringList list;
+    for (const X32Console* console : model.consoles())
+        list << console->displayName();
+    return list;
+}
+
+// Every valid record is read and only the bad ones are skipped. A value that did not read cleanly
+// stays stored, untouched, until the first save, which keeps the whole settings file beside
+// itself first; a clean one is replaced without a copy.
+TEST_F(AppModelTest, EveryValidRecordIsReadAndADamagedFileIsKeptBeforeTheFirstSave) {
+    const QByteArray foh = record(kId1, u"FOH"_s, u"127.0.0.1"_s, 10023, false, false);
+    const QByteArray mon = record(kId3, u"Mon"_s, u"127.0.0.1"_s, 10024, false, false);
+    const QByteArray b = record(kId2, u"B"_s, u"h"_s, 1, true, false);
+    const auto between = [&](const QByteArray& bad) { return list({foh, bad, mon}); };
+    const QStringList both{u"FOH"_s, u"Mon"_s};
     const struct {
         const char* name;
         QVariant value;
+        QStringList read;
+        bool clean;
     } rows[] = {
-        {"not JSON", QByteArray("[{\"id\":")},
-        {"not an array", QByteArray("{}")},
-        {"a record that is no object", list({good, "42"})},
-        {"no autoConnect",
-         list({good, u"{\"id\":\"%1\",\"name\":\"B\",\"host\":\"h\",\"port\":1,\"linked\":true}"_s
-                         .arg(kId2)
-                         .toUtf8()})},
-        {"port 70000", list({good, record(kId2, u"B"_s, u"h"_s, 70000, false, false)})},
-        {"port -1", list({good, record(kId2, u"B"_s, u"h"_s, -1, false, false)})},
-        {"port 1.5", list({good, QByteArray(record(kId2, u"B"_s, u"h"_s, 1, false, false))
-                                     .replace("\"port\":1,", "\"port\":1.5,")})},
-        {"port as text", list({good, QByteArray(record(kId2, u"B"_s, u"h"_s, 1, false, false))
-                                         .replace("\"port\":1,", "\"port\":\"1\",")})},
-        {"id not a UUID", list({good, record(u"not-a-uuid"_s, u"B"_s, u"h"_s, 1, false, false)})},
-        {"id in braces",
-         list({good, record(u"{%1}"_s.arg(kId2), u"B"_s, u"h"_s, 1, false, false)})},
-        {"linked as text", list({good, QByteArray(record(kId2, u"B"_s, u"h"_s, 1, true, false))
-                                           .replace("\"linked\":true", "\"linked\":\"true\"")})},
-        {"name null", list({good, QByteArray(record(kId2, u"B"_s, u"h"_s, 1, true, false))
-                                      .replace("\"name\":\"B\"", "\"name\":null")})},
-        {"text instead of bytes", QString::fromUtf8(list({good}))},
+        {"port 70000", between(record(kId2, u"B"_s, u"h"_s, 70000, false, false)), both, false},
+        {"port -1", between(record(kId2, u"B"_s, u"h"_s, -1, false, false)), both, false},
+        {"port 1.5", between(QByteArray(b).replace("\"port\":1,", "\"port\":1.5,")), both, false},
+        {"port as text", between(QByteArray(b).replace("\"port\":1,", "\"port\":\"1\",")), both,
+         false},
+        {"linked as text", between(QByteArray(b).replace("\"linked\":true", "\"linked\":\"true\"")),
+         both, false},
+        {"name null", between(QByteArray(b).replace("\"name\":\"B\"", "\"name\":null")), both,
+         false},
+        {"no autoConnect", between(QByteArray(b).replace(",\"autoConnect\":false", "")), both,
+         false},
+        {"id not a UUID", between(record(u"not-a-uuid"_s, u"B"_s, u"h"_s, 1, false, false)), both,
+         false},
+        {"id in braces", between(record(u"{%1}"_s.arg(kId2), u"B"_s, u"h"_s, 1, false, false)),
+         both, false},
+        {"a record that is no object", between("42"), both, false},
+        {"cut short in the last record",
+         list({foh, b, mon}).chopped(12),
+         {u"FOH"_s, u"B"_s},
+         false},
+        {"cut short after a brace in a name",
+         list({foh, record(kId2, u"{[B"_s, u"h"_s, 1, false, false)}).chopped(1),
+         {u"FOH"_s, u"{[B"_s},
+         false},
+        {"not JSON", QByteArray("[{\"id\":"), {}, false},
+        {"not an array", QByteArray("{}"), {}, false},
+        {"a number", 42, {}, false},
+        {"text instead of bytes", QString::fromUtf8(list({foh, mon})), both, true},
+        {"a clean list", list({foh, mon}), both, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        // A file of its own each time: QSettings shares what it read of a file per process.
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
         store(row.value);
+        QSettings().sync();
+        const QString file = QSettings().fileName();
+        const QByteArray original = fileBytes(file);
+        ASSERT_FALSE(original.isEmpty());
+        const QString backup = file + u".bak"_s;
         {
             AppModel model(true);
-            EXPECT_TRUE(model.consoles().isEmpty());
-            EXPECT_EQ(model.selection(), std::nullopt);
+            EXPECT_EQ(names(model), row.read);
             spin(10);
             EXPECT_EQ(stored(), row.value);
+            EXPECT_FALSE(QFile::exists(backup));
 
             model.addConsole(u"New"_s, u"127.0.0.1"_s, 10023, false);
+            EXPECT_FALSE(model.hasSaveFailed());
+            EXPECT_EQ(QFile::exists(backup), !row.clean);
+            if (!row.clean) {
+                EXPECT_EQ(fileBytes(backup), original);
+            }
+            // Only the first save keeps the file.
+            QFile::remove(backup);
+            model.addConsole(u"Newer"_s, u"127.0.0.1"_s, 10025, false);
+            EXPECT_FALSE(QFile::exists(backup));
         }
         AppModel reloaded(true);
-        ASSERT_EQ(reloaded.consoles().size(), 1);
-        EXPECT_EQ(reloaded.consoles().front()->displayName(), u"New"_s);
+        EXPECT_EQ(names(reloaded), (row.read + QStringList{u"New"_s, u"Newer"_s}));
+    }
+}
+
+// A settings file whose last line was cut off (a full disk, a crash while writing): the records
+// before the cut are read, and the file is kept before the first save.
+TEST_F(AppModelTest, ASettingsFileCutOffMidLineKeepsItsWholeRecords) {
+    const QString file = QSettings().fileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    const QByteArray cut = "[General]\nupdates.skippedVersion=2.0\nsavedConsoles.v1=\"@ByteArray(" +
+                           list({record(kId1, u"FOH"_s, u"127.0.0.1"_s, 10023, true, false),
+                                 record(kId2, u"Mon"_s, u"127.0.0.1"_s, 10024, false, false)})
+                               .replace("\"", "\\\"")
+                               .chopped(30);
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(cut);
+    }
+    {
+        AppModel model(true);
+        EXPECT_EQ(names(model), QStringList{u"FOH"_s});
+        ASSERT_EQ(model.consoles().size(), 1);
+        EXPECT_TRUE(model.consoles().front()->isLinked());
+        model.addConsole(u"New"_s, u"127.0.0.1"_s, 10025, false);
+        EXPECT_FALSE(model.hasSaveFailed());
+    }
+    EXPECT_EQ(fileBytes(file + u".bak"_s), cut);
+    EXPECT_EQ(QSettings().value(u"updates.skippedVersion"_s).toString(), u"2.0"_s);
+    AppModel reloaded(true);
+    EXPECT_EQ(names(reloaded), (QStringList{u"FOH"_s, u"New"_s}));
+}
+
+// A configuration folder that cannot be made, or a settings file that cannot be read: the first
+// failed save is announced, once, and a damaged file is not written over.
+TEST_F(AppModelTest, AFailedSaveIsAnnouncedOnce) {
+    for (const bool folderBlocked : {true, false}) {
+        SCOPED_TRACE(folderBlocked ? "folder cannot be made" : "file cannot be read");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        if (folderBlocked) {
+            // A plain file where the folder should be: no privilege makes a folder of it.
+            QFile blocker(dir.filePath(u"config"_s));
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                               dir.filePath(u"config/sub"_s));
+        } else {
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+            // A folder where the file should be: unreadable as settings whoever runs this.
+            ASSERT_TRUE(QDir().mkpath(QSettings().fileName()));
+        }
+        AppModel model(true);
+        QSignalSpy failed(&model, &AppModel::saveFailed);
+        EXPECT_TRUE(model.consoles().isEmpty());
+        EXPECT_FALSE(model.hasSaveFailed());
+        model.addConsole(u"A"_s, u"127.0.0.1"_s, 10023, false);
+        EXPECT_EQ(failed.size(), 1);
+        EXPECT_TRUE(model.hasSaveFailed());
+        model.addConsole(u"B"_s, u"127.0.0.1"_s, 10024, false);
+        EXPECT_EQ(failed.size(), 1);
+        if (!folderBlocked) {
+            EXPECT_TRUE(QFileInfo(QSettings().fileName()).isDir());
+        }
     }
 }
 

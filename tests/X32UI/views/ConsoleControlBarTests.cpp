@@ -244,6 +244,17 @@ TEST(ConsoleControlBar, ClearSoloFollowsASoloFromTheConsole) {
     // Its title and symbol turn solo yellow.
     EXPECT_GT(x32::test::pixelsNear(soloed, area, Theme::solo()), 20);
 
+    // A solo left on a console that went offline: disabled, and drawn so, not in full yellow.
+    f.console().disconnect();
+    ASSERT_TRUE(f.console().anySolo());
+    EXPECT_FALSE(clear->isEnabled());
+    const QImage offline = f.bar->grab().toImage();
+    x32::test::saveRendering(offline, u"ConsoleControlBar-solo-offline"_s);
+    EXPECT_LT(x32::test::pixelsNear(offline, area, Theme::solo()), 5);
+    f.console().connect();
+    ASSERT_TRUE(f.rig.waitFor(ConnectionState::Kind::connected));
+    ASSERT_TRUE(waitUntil([&] { return clear->isEnabled(); }));
+
     QTest::mouseClick(clear, Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return !f.rig.writes(u"/-action/clearsolo"_s).empty(); }));
     EXPECT_FALSE(f.console().anySolo());

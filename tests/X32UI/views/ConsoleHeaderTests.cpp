@@ -7,6 +7,7 @@
 #include "X32UI/models/AppModel.h"
 #include "X32UI/views/ViewTestSupport.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -108,6 +109,30 @@ TEST(ConsoleHeader, DetailsLineByState) {
         EXPECT_EQ(f.header->statusDotColor(), Theme::red());
         EXPECT_EQ(f.header->connectButton()->text(), u"Connect"_s);
         f.save(u"failed"_s);
+    }
+}
+
+// A console named with line breaks and a right-to-left override leaves the header one line high
+// and the texts after the name in their order.
+TEST(ConsoleHeader, HostileConsoleNameStaysOnOneLine) {
+    HeaderFixture f;
+    f.rig.console->handle(
+        OSCMessage(u"/xinfo"_s, {OSCArgument(u"10.0.0.2"_s), OSCArgument(u"FOH"_s),
+                                 OSCArgument(u"X32"_s), OSCArgument(u"4.06"_s)}));
+    QApplication::processEvents();
+    const int height = f.header->sizeHint().height();
+    f.rig.console->handle(OSCMessage(
+        u"/xinfo"_s, {OSCArgument(u"10.0.0.2"_s), OSCArgument(u"FOH\nleft\r\nstage\u202E"_s),
+                      OSCArgument(u"X32\u2029"_s), OSCArgument(u"4.06"_s)}));
+    QApplication::processEvents();
+    f.save(u"hostile-name"_s);
+    EXPECT_EQ(f.header->sizeHint().height(), height);
+    for (const QString& item : f.header->detailsLine()) {
+        for (const QChar c : item) {
+            EXPECT_NE(c.category(), QChar::Other_Control) << item.toStdString();
+            EXPECT_NE(c.category(), QChar::Separator_Paragraph) << item.toStdString();
+            EXPECT_NE(c, QChar(0x202E)) << item.toStdString();
+        }
     }
 }
 

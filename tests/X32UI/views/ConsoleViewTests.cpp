@@ -6,12 +6,16 @@
 #include "X32UI/WidgetTestSupport.h"
 #include "X32UI/controls/FaderControl.h"
 #include "X32UI/controls/MeterView.h"
+#include "X32UI/controls/PopUpPicker.h"
 #include "X32UI/controls/ScribbleStrip.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/EQAssistant.h"
 #include "X32UI/views/ChannelEditorView.h"
 #include "X32UI/views/ChannelStripView.h"
 #include "X32UI/views/EQAssistantPanel.h"
+#include "X32UI/views/ChannelEditorView.h"
+#include "X32UI/views/ChannelStripView.h"
+#include "X32UI/views/ConsoleControlBar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,6 +28,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using namespace x32;
@@ -560,4 +565,101 @@ TEST(ConsoleView, ScreensOfOneConsoleShareTheirAssistants) {
     ConsoleRig otherConsole;
     ConsoleView other(*otherConsole.console, false, nullptr);
     EXPECT_NE(&other.assistants(), &screen.view->assistants());
+}
+
+// Every pop-up picker of the mixer screen leaves the wheel to what lies beneath: over the editor's
+// pickers the editor column scrolls, and no picker changes its choice.
+TEST(ConsoleViewPickers, TheWheelNeverChangesAPicker) {
+    ConsoleRig rig;
+    rig.connectAndSync();
+    ConsoleView view(*rig.console, true, nullptr);
+    view.resize(1500, 860);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.state().setEditing(rig.ch(1).id());
+    ChannelEditorView* editor = view.editor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return rig.ch(1).processing().isLoaded(); }, 5000));
+    QApplication::processEvents();
+    QScrollBar* column = editor->scrollArea()->verticalScrollBar();
+
+    const QList<QComboBox*> pickers = view.findChildren<QComboBox*>();
+    // Faders, the instrument, the gate's and the compressor's key source and key filter type.
+    EXPECT_EQ(pickers.size(), 6);
+    for (QComboBox* picker : pickers) {
+        SCOPED_TRACE(picker->accessibleName().toStdString());
+        EXPECT_NE(qobject_cast<PopUpPicker*>(picker), nullptr);
+        const bool inEditor = editor->isAncestorOf(picker);
+        if (inEditor) {
+            // In sight, with room to scroll either way.
+            editor->scrollArea()->ensureWidgetVisible(picker, 0, 200);
+            QApplication::processEvents();
+        }
+        const int index = picker->currentIndex();
+        const int scrolled = column->value();
+        wheel(picker, -1);
+        EXPECT_EQ(picker->currentIndex(), index);
+        if (inEditor) {
+            EXPECT_GT(column->value(), scrolled);
+        }
+    }
+    EXPECT_EQ(view.state().mixTarget(), 0);
+    // Nothing reached the console either.
+    EXPECT_TRUE(rig.hooked.empty());
+}
+
+// Pickers keep to the editor's column: a key-source strip with a very long name is elided, and in
+// a large system font the pickers still show their values whole.
+TEST(ConsoleViewPickers, PickersKeepToTheEditorAndShowTheirValuesWhole) {
+    const QFont appFont = QApplication::font();
+    for (qreal scale : {1.0, 1.6}) {
+        SCOPED_TRACE(scale);
+        QFont font = appFont;
+        font.setPointSizeF(appFont.pointSizeF() * scale);
+        QApplication::setFont(font);
+        ConsoleRig rig;
+        rig.connectAndSync();
+        rig.ch(5).setName(QStringLiteral("Kick ") + QString(90, QLatin1Char('W')));
+        ConsoleView view(*rig.console, true, nullptr);
+        view.resize(1500, 860);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.state().setEditing(rig.ch(1).id());
+        ChannelEditorView* editor = view.editor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return rig.ch(1).processing().isLoaded(); }, 5000));
+        rig.console->setProcessing(rig.ch(1), Processing::dynKey().source, 5.0f);
+        rig.console->setProcessing(rig.ch(1), Processing::dynKey().filterType, 1.0f);
+        QApplication::processEvents();
+
+        PopUpPicker* key = editor->keySourcePicker(ProcSection::dynamics);
+        ASSERT_EQ(key->currentText(), QStringLiteral("Ch 05 · ") + rig.ch(5).name());
+        EXPECT_TRUE(key->shownText().endsWith(QChar(0x2026))) << key->shownText().toStdString();
+        // Nothing in the column is wider than the editor shows it.
+        EXPECT_EQ(editor->width(), ChannelEditorView::panelWidth);
+        QWidget* column = editor->scrollArea()->widget();
+        EXPECT_LE(column->width(), editor->scrollArea()->viewport()->width());
+        const QRect onColumn(key->mapTo(column, QPoint()), key->size());
+        EXPECT_LE(onColumn.right(), column->width());
+
+        PopUpPicker* types = nullptr;
+        for (PopUpPicker* picker : editor->findChildren<PopUpPicker*>())
+            if (picker->accessibleName() == QStringLiteral("Key filter type") &&
+                picker->currentText() == QStringLiteral("Low Cut 12"))
+                types = picker;
+        ASSERT_NE(types, nullptr);
+        EXPECT_EQ(types->shownText(), QStringLiteral("Low Cut 12"));
+        PopUpPicker* faders = view.findChild<ConsoleControlBar*>()->mixTargetPicker();
+        EXPECT_EQ(faders->shownText(), QStringLiteral("Main LR mix"));
+
+        editor->scrollArea()->ensureWidgetVisible(key, 0, 150);
+        QApplication::processEvents();
+        x32::test::saveRendering(editor->grab().toImage(),
+                                 scale == 1.0 ? QStringLiteral("editor-long-key-source")
+                                              : QStringLiteral("editor-large-font"));
+        if (scale != 1.0)
+            x32::test::saveRendering(view.findChild<ConsoleControlBar*>()->grab().toImage(),
+                                     QStringLiteral("control-bar-large-font"));
+    }
+    QApplication::setFont(appFont);
 }

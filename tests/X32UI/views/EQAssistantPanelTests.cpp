@@ -2,16 +2,18 @@
 // Return for Apply, and renderings of every phase.
 #include "X32UI/views/EQAssistantPanel.h"
 
-#include "X32Fadermesh/DarkAppearance.h"
 #include "X32Kit/console/ConsoleRig.h"
 #include "X32Kit/eq/EQAdvisor.h"
 #include "X32Kit/model/EQMath.h"
 #include "X32UI/WidgetTestSupport.h"
+#include "X32UI/controls/DarkAppearance.h"
+#include "X32UI/controls/PopUpPicker.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/EQAssistant.h"
 #include "X32UI/models/EQAssistantStore.h"
 #include "X32UI/models/EQAssistantTestSupport.h"
 #include "X32UI/views/ChannelEditorView.h"
+#include "X32UI/views/ConsoleControlBar.h"
 #include "X32UI/views/ConsoleView.h"
 #include "X32UI/views/editor/EQGraph.h"
 #include "X32UI/views/editor/EditorCard.h"
@@ -19,9 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -29,6 +34,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -75,7 +82,7 @@ struct PanelHost {
         QPushButton* b = button(title);
         return b && b->isEnabled();
     }
-    QComboBox* picker() const { return panel->findChild<QComboBox*>(); }
+    PopUpPicker* picker() const { return panel->findChild<PopUpPicker*>(); }
     QCheckBox* checkbox() const { return panel->findChild<QCheckBox*>(); }
     QProgressBar* progress() const { return panel->findChild<QProgressBar*>(); }
     // The visible labels' texts, top to bottom.
@@ -130,7 +137,11 @@ TEST_F(EQAssistantPanelTest, AnUnrecognisedStripAsksForTheInstrument) {
     EXPECT_EQ(h.picker()->currentText(), QStringLiteral("Choose…"));
     EXPECT_EQ(h.picker()->count(), 15);
     EXPECT_EQ(h.picker()->itemText(5), QStringLiteral("Overheads / Cymbals"));
-    EXPECT_EQ(h.picker()->width(), EQAssistantPanel::pickerWidth);
+    // 160 wide, or as wide as its longest entry needs in the font it draws with.
+    EXPECT_GE(h.picker()->width(), EQAssistantPanel::pickerWidth);
+    h.picker()->setCurrentIndex(5);
+    EXPECT_EQ(h.picker()->shownText(), QStringLiteral("Overheads / Cymbals"));
+    h.picker()->setCurrentIndex(0);
     EXPECT_TRUE(h.texts().contains(
         QStringLiteral("Not recognised from the name. Choose what this channel is.")));
     EXPECT_FALSE(h.enabled("Listen & Suggest"));
@@ -320,9 +331,9 @@ TEST_F(EQAssistantPanelTest, ReturnApplies) {
     r.console->connect();
     ASSERT_TRUE(r.waitFor(ConnectionState::Kind::connected));
 
-    // Also with the focus in the instrument picker.
-    h.picker()->setFocus();
-    QTest::keyClick(h.picker(), Qt::Key_Return);
+    // With no control holding the key, Return applies.
+    h.window.setFocus();
+    QTest::keyClick(&h.window, Qt::Key_Return);
     EXPECT_EQ(a.phase().kind(), Kind::applied);
     ASSERT_TRUE(waitUntil([&] { return !r.hooked.empty(); }));
 
@@ -330,6 +341,115 @@ TEST_F(EQAssistantPanelTest, ReturnApplies) {
     a.startingPoint();
     QTest::keyClick(&h.window, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(a.phase().kind(), Kind::applied);
+}
+
+namespace {
+
+// Chooses the next item of `picker` with the keyboard: Down and Return on the closed picker, or
+// Alt+Down to open its list, Down and Return in the list.
+// Gives `widget` the keyboard focus in its active window.
+void focus(QWidget* widget) {
+    // A closed pop-up list may leave no window active on the offscreen platform.
+    ASSERT_TRUE(waitUntil([] { return !QApplication::activePopupWidget(); }));
+    widget->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(widget->window()));
+    widget->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return widget->hasFocus(); }));
+}
+
+void chooseNextWithKeyboard(QComboBox* picker, bool inList) {
+    focus(picker);
+    if (!inList) {
+        QTest::keyClick(picker, Qt::Key_Down);
+        QTest::keyClick(picker, Qt::Key_Return);
+        return;
+    }
+    QTest::keyClick(picker, Qt::Key_Down, Qt::AltModifier);
+    QAbstractItemView* list = picker->view();
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !list->isVisible(); }));
+}
+
+int eqWrites(const std::vector<LinkedChange>& hooked) {
+    return int(std::count_if(hooked.begin(), hooked.end(), [](const LinkedChange& c) {
+        return c.param && c.param->key.startsWith(QStringLiteral("eq/"));
+    }));
+}
+
+} // namespace
+
+// The mixer screen with a suggestion shown: a Return that confirms a picker, a field or a dialog
+// sends no EQ to the console; a Return that no control takes applies the suggestion.
+TEST_F(EQAssistantPanelTest, OnlyAReturnNoControlTakesApplies) {
+    Rig r;
+    r.connectAndSync();
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* view = new ConsoleView(*r.console, true, nullptr);
+    auto* field = new QLineEdit;
+    column->addWidget(view);
+    column->addWidget(field);
+    window.resize(1500, 860);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view->state().setEditing(r.ch(1).id());
+    ChannelEditorView* editor = view->editor();
+    ASSERT_NE(editor, nullptr);
+    EQAssistant& a = *editor->assistant();
+    a.startingPoint();
+    ASSERT_EQ(a.phase().kind(), Kind::suggestion);
+
+    const auto pickers = std::to_array<std::pair<const char*, QComboBox*>>({
+        {"instrument", editor->assistantPanel()->findChild<PopUpPicker*>()},
+        {"compressor key source", editor->keySourcePicker(ProcSection::dynamics)},
+        {"Faders", view->findChild<ConsoleControlBar*>()->mixTargetPicker()},
+    });
+    for (const auto& [name, picker] : pickers) {
+        for (bool inList : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (inList ? ", in its list" : ", closed"));
+            ASSERT_NE(picker, nullptr);
+            const int before = picker->currentIndex();
+            chooseNextWithKeyboard(picker, inList);
+            EXPECT_NE(picker->currentIndex(), before);
+            spin(100);
+            EXPECT_EQ(eqWrites(r.hooked), 0);
+            // Choosing an instrument makes a new suggestion; the others keep it.
+            EXPECT_EQ(a.phase().kind(), Kind::suggestion);
+        }
+    }
+
+    {
+        SCOPED_TRACE("a field");
+        focus(field);
+        QTest::keyClicks(field, QStringLiteral("Kick"));
+        QTest::keyClick(field, Qt::Key_Return);
+        spin(100);
+        EXPECT_EQ(eqWrites(r.hooked), 0);
+    }
+    {
+        SCOPED_TRACE("a dialog");
+        QMessageBox dialog(QMessageBox::Question, QStringLiteral("Sure?"), QStringLiteral("Sure?"),
+                           QMessageBox::Ok | QMessageBox::Cancel, &window);
+        dialog.setDefaultButton(QMessageBox::Ok);
+        dialog.open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible(); }));
+        EXPECT_EQ(dialog.result(), QMessageBox::Ok);
+        spin(100);
+        EXPECT_EQ(eqWrites(r.hooked), 0);
+        EXPECT_EQ(a.phase().kind(), Kind::suggestion);
+    }
+
+    // On the panel itself Return still applies.
+    editor->assistantPanel()->setFocusPolicy(Qt::ClickFocus);
+    focus(editor->assistantPanel());
+    QTest::keyClick(editor->assistantPanel(), Qt::Key_Return);
+    EXPECT_EQ(a.phase().kind(), Kind::applied);
+    EXPECT_TRUE(waitUntil([&] { return eqWrites(r.hooked) > 0; }));
 }
 
 // The store keeps the assistant while the editor closes: a new panel for the strip shows the same

@@ -3,6 +3,8 @@
 // click on, which synthesized events never show.
 #include "X32Kit/console/ConsoleRig.h"
 #include "X32Kit/console/X32Console.h"
+#include "X32UI/WidgetTestSupport.h"
+#include "X32UI/controls/Popover.h"
 #include "X32UI/models/ConsoleViewState.h"
 #include "X32UI/views/ConsoleControlBar.h"
 #include "X32UI/views/ScenesPopover.h"
@@ -12,6 +14,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -118,4 +121,40 @@ TEST_F(ScenesOnXServer, RecallThroughTheConfirmation) {
     ASSERT_EQ(rig.writes(u"/-action/goscene"_s).size(), 1u);
     EXPECT_EQ(rig.writes(u"/-action/goscene"_s).front().message.arguments.front(),
               OSCArgument(std::int32_t(4)));
+}
+
+// Plain Xvfb runs no compositing manager: the popover is cut to its panel's shape, so what lies
+// around the panel shows through instead of an opaque black rectangle.
+TEST_F(ScenesOnXServer, WithoutACompositorThePanelHasNoBlackFrame) {
+    ASSERT_FALSE(Popover::translucencyWorks());
+    const QColor beneath(200, 60, 60);
+    x32::test::fillBackground(host.window, beneath);
+    host.window.resize(1100, 700);
+    spin(200);
+    click(bar->scenesButton());
+    ASSERT_TRUE(waitUntil([&] { return popover()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover()));
+    spin(300);
+    EXPECT_FALSE(popover()->isTranslucent());
+
+    const QRect frame = popover()->geometry();
+    ASSERT_TRUE(host.window.geometry().contains(frame)) << "the popover must lie over the window";
+    const QImage shot = popover()
+                            ->screen()
+                            ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                            .toImage();
+    x32::test::saveRendering(shot, u"scenes-popover-no-compositor"_s);
+    // The corners around the rounded panel show the window beneath (its bar at the top); the
+    // panel is drawn inside.
+    const QImage under =
+        host.window.grab(QRect(host.window.mapFromGlobal(frame.topLeft()), frame.size())).toImage();
+    for (const QPoint corner :
+         {QPoint(1, 1), QPoint(frame.width() - 2, 1), QPoint(1, frame.height() - 2),
+          QPoint(frame.width() - 2, frame.height() - 2)}) {
+        SCOPED_TRACE(corner.x() * 10000 + corner.y());
+        EXPECT_LT(x32::test::colorDistance(shot.pixelColor(corner), under.pixelColor(corner)), 10);
+    }
+    const QPoint inside(frame.width() / 2, frame.height() / 2);
+    EXPECT_GT(x32::test::colorDistance(shot.pixelColor(inside), beneath), 60);
+    EXPECT_GT(x32::test::colorDistance(shot.pixelColor(inside), Qt::black), 20);
 }

@@ -4,6 +4,7 @@
 #include "X32Kit/console/X32Discovery.h"
 #include "X32Kit/osc/NetUtil.h"
 #include "X32UI/WidgetTestSupport.h"
+#include "X32UI/controls/Accessibility.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/AppModel.h"
 #include "X32UI/views/ConsoleEditor.h"
@@ -16,6 +17,7 @@
 #include "support/NetNamespace.h"
 #include "support/TestSupport.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -284,7 +286,7 @@ TEST_F(MainWindowViews, RemovalAndSelection) {
     ConsoleWindowView window(*model, monitors.id());
     window.resize(1300, 780);
     window.show();
-    EXPECT_EQ(window.minimumSize(), QSize(760, 520));
+    EXPECT_EQ(window.minimumSizeHint().expandedTo(QSize(760, 520)), window.minimumSizeHint());
     EXPECT_EQ(window.title(), u"Monitors"_s);
     ASSERT_NE(qobject_cast<ConsoleView*>(window.mixerScreen()), nullptr);
     EXPECT_FALSE(qobject_cast<ConsoleView*>(window.mixerScreen())->showPopOut());
@@ -484,3 +486,41 @@ TEST_F(MainWindowViews, FoundOnNetworkOffersOnlyConsolesNotInTheList) {
 }
 
 } // namespace
+
+// A screen reader finds each console row in the sidebar and reads it by the console's name and
+// state, and its link button by what a click does.
+TEST_F(MainWindowViews, ScreenReadersReadRowsAndLinkButtons) {
+    x32::ui::installAccessibleInterfaces();
+    makeModel();
+    X32Console& monitors = model->addConsole(u"Monitors"_s, u"127.0.0.1"_s, 10023, false);
+    showRoot();
+    ConsoleRow* row = rowOf(monitors);
+    ASSERT_NE(row, nullptr);
+
+    std::vector<QAccessibleInterface*> tree{QAccessible::queryAccessibleInterface(&sidebar())};
+    for (std::size_t i = 0; i < tree.size(); ++i)
+        for (int c = 0; c < tree[i]->childCount(); ++c)
+            if (QAccessibleInterface* child = tree[i]->child(c)) tree.push_back(child);
+    // The list's item of the console, which a screen reader reads.
+    const auto item = [&](const QString& name) -> QAccessibleInterface* {
+        for (QAccessibleInterface* i : tree)
+            if (i->role() == QAccessible::ListItem && i->text(QAccessible::Name) == name) return i;
+        return nullptr;
+    };
+    QAccessibleInterface* listed = item(u"Monitors"_s);
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->text(QAccessible::Description), u"Disconnected · 127.0.0.1"_s);
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(row->linkButton());
+    EXPECT_EQ(link->role(), QAccessible::Button);
+    EXPECT_EQ(link->text(QAccessible::Name), u"Link with other linked consoles"_s);
+
+    monitors.setIsLinked(true);
+    monitors.setDisplayName(u"Wedges"_s);
+    EXPECT_EQ(link->text(QAccessible::Name), u"Linked — click to unlink"_s);
+    EXPECT_EQ(sidebar().itemOf(monitors.id())->data(Qt::AccessibleTextRole), u"Wedges"_s);
+    // Every button of the sidebar says what it is.
+    for (QAccessibleInterface* i : tree) {
+        if (i->role() != QAccessible::Button) continue;
+        EXPECT_FALSE(i->text(QAccessible::Name).isEmpty());
+    }
+}

@@ -2,7 +2,7 @@
 
 // What the screen tests share: the application's own look, a window to put a view in, and an
 // application model with settings of the test's own.
-#include "X32Fadermesh/DarkAppearance.h"
+#include "X32UI/controls/DarkAppearance.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/AppModel.h"
 #include "x32sim/X32Sim.h"
@@ -29,7 +29,7 @@ namespace x32::test {
 // Renders as the application does (Fusion, dark palette); applied once per program.
 inline void useApplicationLook() {
     static const bool applied = [] {
-        applyDarkAppearance(*qApp);
+        ui::applyDarkAppearance(*qApp);
         return true;
     }();
     (void)applied;
@@ -91,7 +91,7 @@ protected:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         QCoreApplication::setOrganizationName(QStringLiteral("X32 Fadermesh Tests"));
         QCoreApplication::setApplicationName(QStringLiteral("ViewTests"));
-        applyDarkAppearance(*qApp);
+        ui::applyDarkAppearance(*qApp);
     }
 
     void makeModel() { model = std::make_unique<ui::AppModel>(true); }

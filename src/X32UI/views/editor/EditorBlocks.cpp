@@ -56,6 +56,8 @@ QWidget* EditorBlocks::segmented(const ProcParam& param, const QStringList& labe
         auto* button = new LitButton(
             labels[i], false, Theme::sends(), width, [this, param, i] { set(param, float(i)); },
             box);
+        button->setKind(LitButton::Kind::option);
+        button->setAccessibleName(param.label + u' ' + labels[i]);
         layout->addWidget(button);
         buttons.push_back(button);
     }

@@ -44,6 +44,9 @@ EditorCard::EditorCard(const QString& title, QWidget* parent)
     , m_content(new QWidget(this))
     , m_rows(new QVBoxLayout(m_content)) {
     setAttribute(Qt::WA_StyledBackground, false);
+    setAccessibleName(title);
+    // The switch's title is "ON" or "OFF"; its checked state says that.
+    m_switch->setAccessibleName(title + QStringLiteral(" on"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(8);

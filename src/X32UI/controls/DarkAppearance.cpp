@@ -1,11 +1,11 @@
-#include "X32Fadermesh/DarkAppearance.h"
+#include "X32UI/controls/DarkAppearance.h"
 
 #include <QApplication>
 #include <QColor>
 #include <QPalette>
 #include <QStyleFactory>
 
-namespace x32 {
+namespace x32::ui {
 
 void applyDarkAppearance(QApplication& app) {
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -44,4 +44,4 @@ void applyDarkAppearance(QApplication& app) {
     app.setPalette(palette);
 }
 
-} // namespace x32
+} // namespace x32::ui

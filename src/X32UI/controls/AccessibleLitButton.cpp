@@ -1,0 +1,56 @@
+#include "X32UI/controls/AccessibleLitButton.h"
+
+#include "X32UI/controls/Accessibility.h"
+#include "X32UI/controls/LitButton.h"
+
+namespace x32::ui {
+
+namespace {
+
+QAccessible::Role roleOf(const LitButton& button) {
+    return button.kind() == LitButton::Kind::option ? QAccessible::RadioButton
+                                                    : QAccessible::Button;
+}
+
+} // namespace
+
+AccessibleLitButton::AccessibleLitButton(LitButton* button)
+    : QAccessibleWidget(button, roleOf(*button)) {}
+
+LitButton* AccessibleLitButton::button() const {
+    return static_cast<LitButton*>(widget());
+}
+
+QString AccessibleLitButton::text(QAccessible::Text t) const {
+    if (t == QAccessible::Name) {
+        // A title ("Key Filter") and an option of a row ("Type PEQ") may stand in several
+        // sections; a name the owner gave says all.
+        const QString& own = widget()->accessibleName();
+        if (own.isEmpty()) return inContext(widget(), button()->title());
+        return button()->kind() == LitButton::Kind::option ? inContext(widget(), own) : own;
+    }
+    return QAccessibleWidget::text(t);
+}
+
+QAccessible::State AccessibleLitButton::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    if (button()->kind() != LitButton::Kind::action) {
+        state.checkable = true;
+        state.checked = button()->isOn();
+    }
+    return state;
+}
+
+QStringList AccessibleLitButton::actionNames() const {
+    if (!widget()->isEnabled()) return {};
+    QStringList names{pressAction()};
+    if (button()->kind() == LitButton::Kind::toggle) names << toggleAction();
+    return names;
+}
+
+void AccessibleLitButton::doAction(const QString& actionName) {
+    if (!widget()->isEnabled()) return;
+    if (actionName == pressAction() || actionName == toggleAction()) button()->click();
+}
+
+} // namespace x32::ui
