@@ -12,10 +12,8 @@
 #include "X32UI/models/EQAssistant.h"
 #include "X32UI/views/ChannelEditorView.h"
 #include "X32UI/views/ChannelStripView.h"
-#include "X32UI/views/EQAssistantPanel.h"
-#include "X32UI/views/ChannelEditorView.h"
-#include "X32UI/views/ChannelStripView.h"
 #include "X32UI/views/ConsoleControlBar.h"
+#include "X32UI/views/EQAssistantPanel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
