@@ -2,6 +2,7 @@
 #include "X32Kit/model/StripState.h"
 #include "X32UI/controls/MeterView.h"
 #include "X32UI/views/ConsoleView.h"
+#include "support/DemoConsole.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,7 +57,7 @@ void runFor(int ms) {
 
 // A console whose strips carry names and colours, online (the demo console) or offline.
 std::unique_ptr<X32Console> makeConsole(bool online) {
-    if (online) return X32Console::demo();
+    if (online) return DemoConsole::make();
     auto console = std::make_unique<X32Console>(QUuid::createUuid(), QStringLiteral("Bench"),
                                                 QStringLiteral("127.0.0.1"), 10023, false, false);
     int i = 0;

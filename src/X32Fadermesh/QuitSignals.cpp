@@ -13,7 +13,7 @@ namespace x32 {
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int quitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // The socket pair: the handler writes into [0], the event loop reads [1]. Plain ints, as the
 // handler may touch nothing else.
@@ -45,13 +45,13 @@ QuitSignals::QuitSignals(QObject* parent)
     sigemptyset(&action.sa_mask);
     // A system call the signal lands in goes on rather than failing with EINTR somewhere in Qt.
     action.sa_flags = SA_RESTART;
-    for (int signal : kSignals)
+    for (int signal : quitSignals)
         ::sigaction(signal, &action, nullptr);
 }
 
 QuitSignals::~QuitSignals() {
     if (!m_notifier) return;
-    for (int signal : kSignals)
+    for (int signal : quitSignals)
         ::signal(signal, SIG_DFL);
     delete m_notifier;
     m_notifier = nullptr;

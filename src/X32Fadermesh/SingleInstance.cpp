@@ -13,7 +13,7 @@ namespace {
 
 // What a later start sends; the running instance answers with the same byte once it has brought
 // its window forward.
-constexpr char kActivate = 'A';
+constexpr char activate = 'A';
 
 } // namespace
 
@@ -56,9 +56,9 @@ bool SingleInstance::listen() {
         while (QLocalSocket* socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (!socket->readAll().contains(kActivate)) return;
+                if (!socket->readAll().contains(activate)) return;
                 emit activationRequested();
-                socket->write(&kActivate, 1);
+                socket->write(&activate, 1);
                 socket->disconnectFromServer();
             });
         }
@@ -74,13 +74,13 @@ bool SingleInstance::askRunningInstance(int waitMs) {
         QLocalSocket socket;
         socket.connectToServer(serverName(m_folder));
         if (socket.waitForConnected(int(std::max<qint64>(1, deadline.remainingTime())))) {
-            socket.write(&kActivate, 1);
+            socket.write(&activate, 1);
             if (!socket.waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime()))))
                 return false;
             while (socket.bytesAvailable() == 0 &&
                    socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
             }
-            return socket.readAll().contains(kActivate);
+            return socket.readAll().contains(activate);
         }
         QThread::msleep(50);
     }

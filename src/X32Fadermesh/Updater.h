@@ -23,6 +23,8 @@ namespace x32 {
 //
 // Everything here runs on the main thread, the network replies included.
 class Updater : public QObject {
+    Q_OBJECT
+
 public:
     // The update feed, "latest.json" under the site. Other keys of the feed are ignored.
     struct Latest {

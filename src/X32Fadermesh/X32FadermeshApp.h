@@ -25,6 +25,8 @@ class AppModel;
 // for each console identifier), and the menu commands, which are the same in every window.
 // Quits when its last window closes. Lives on the main thread.
 class X32FadermeshApp : public QObject {
+    Q_OBJECT
+
 public:
     static constexpr QSize mainDefaultSize{1500, 860};
     static constexpr QSize consoleDefaultSize{1300, 780};

@@ -33,9 +33,9 @@ using x32::ui::SavedConsoleList;
 
 namespace {
 
-const QString kApp = QStringLiteral(X32_APP_EXECUTABLE);
-const QString kSim = QStringLiteral(X32SIM_EXECUTABLE);
-const QString kSeed = QStringLiteral(X32_SEED_EXECUTABLE);
+const QString appExecutable = QStringLiteral(X32_APP_EXECUTABLE);
+const QString simExecutable = QStringLiteral(X32SIM_EXECUTABLE);
+const QString seedExecutable = QStringLiteral(X32_SEED_EXECUTABLE);
 
 bool onlyLoopback() {
     for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces())
@@ -80,7 +80,7 @@ QStringList fullQuerySet() {
 class Simulator {
 public:
     bool start(QString* output) {
-        m_process.start(kSim, {QStringLiteral("--port"), QStringLiteral("0")});
+        m_process.start(simExecutable, {QStringLiteral("--port"), QStringLiteral("0")});
         if (!m_process.waitForStarted(5000)) return false;
         QString text;
         waitUntil(
@@ -234,7 +234,8 @@ protected:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         const auto seeded =
-            run(kSeed, {QStringLiteral("X32 Simulator@127.0.0.1:%1").arg(sim.port())}, environment);
+            run(seedExecutable, {QStringLiteral("X32 Simulator@127.0.0.1:%1").arg(sim.port())},
+                environment);
         ASSERT_TRUE(seeded) << "x32-seed-settings failed";
         ASSERT_TRUE(seeded->startsWith(settings.path().toUtf8())) << seeded->toStdString();
 
@@ -244,7 +245,7 @@ protected:
     void startApp() {
         app.setProcessEnvironment(environment);
         app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(kApp, {});
+        app.start(appExecutable, {});
         ASSERT_TRUE(app.waitForStarted(5000));
         ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20000))
             << "no main window; the application said: " << app.readAll().toStdString();
@@ -384,19 +385,19 @@ TEST(SeedSettings, AddsOnlyWhatIsMissing) {
         return names;
     };
     const QString simulator = QStringLiteral("X32 Simulator@127.0.0.1:10023");
-    ASSERT_TRUE(run(kSeed, {QStringLiteral("--add-missing"), simulator}, environment));
+    ASSERT_TRUE(run(seedExecutable, {QStringLiteral("--add-missing"), simulator}, environment));
     EXPECT_EQ(saved(), QStringList{QStringLiteral("X32 Simulator")});
     // What the user did in that run: another console, linked.
-    ASSERT_TRUE(run(kSeed,
+    ASSERT_TRUE(run(seedExecutable,
                     {QStringLiteral("X32 Simulator@127.0.0.1:10023"), QStringLiteral("--linked"),
                      QStringLiteral("Monitors@127.0.0.1:10024")},
                     environment));
-    ASSERT_TRUE(run(kSeed, {QStringLiteral("--add-missing"), simulator}, environment));
+    ASSERT_TRUE(run(seedExecutable, {QStringLiteral("--add-missing"), simulator}, environment));
     EXPECT_EQ(saved(),
               (QStringList{QStringLiteral("X32 Simulator"), QStringLiteral("Monitors (linked)")}));
     // A port the seeder's parser refuses.
-    EXPECT_FALSE(run(kSeed, {QStringLiteral("A@127.0.0.1:70000")}, environment));
-    EXPECT_FALSE(run(kSeed, {QStringLiteral("A@127.0.0.1: 1")}, environment));
+    EXPECT_FALSE(run(seedExecutable, {QStringLiteral("A@127.0.0.1:70000")}, environment));
+    EXPECT_FALSE(run(seedExecutable, {QStringLiteral("A@127.0.0.1: 1")}, environment));
 }
 
 TEST_F(EndToEnd, ConnectsToTheSavedConsoleAndSynchronises) {
@@ -559,7 +560,7 @@ TEST_F(EndToEnd, ASecondStartBringsTheRunningWindowForwardAndEnds) {
 
     QProcess second;
     second.setProcessEnvironment(environment);
-    second.start(kApp, {});
+    second.start(appExecutable, {});
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
@@ -619,7 +620,7 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplayAndOtherOptionsAreRefused) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
         QProcess process;
         process.setProcessEnvironment(environment);
-        process.start(kApp, c.arguments);
+        process.start(appExecutable, c.arguments);
         ASSERT_TRUE(process.waitForFinished(10000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), c.exitCode);

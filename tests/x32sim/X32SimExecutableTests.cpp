@@ -13,7 +13,7 @@ using x32::test::waitUntil;
 
 namespace {
 
-const QString kSim = QStringLiteral(X32SIM_EXECUTABLE);
+const QString simExecutable = QStringLiteral(X32SIM_EXECUTABLE);
 
 // The port from "… listening on 127.0.0.1:PORT (UDP) …", once announced.
 std::optional<quint16> announcedPort(QProcess& process, QString& output) {
@@ -33,7 +33,7 @@ std::optional<quint16> announcedPort(QProcess& process, QString& output) {
 
 TEST(X32SimExecutable, ServesTakesCommandsAndEndsCleanly) {
     QProcess sim;
-    sim.start(kSim,
+    sim.start(simExecutable,
               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--name"),
                QStringLiteral("Stage Left"), QStringLiteral("--model"), QStringLiteral("M32")});
     ASSERT_TRUE(sim.waitForStarted(5000));
@@ -65,8 +65,8 @@ TEST(X32SimExecutable, ServesTakesCommandsAndEndsCleanly) {
 // What a script reads back: the record of received messages, and meters held back on command.
 TEST(X32SimExecutable, ListsWhatItReceivedAndHoldsMetersBack) {
     QProcess sim;
-    sim.start(kSim, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--meter-hz"),
-                     QStringLiteral("50")});
+    sim.start(simExecutable, {QStringLiteral("--port"), QStringLiteral("0"),
+                              QStringLiteral("--meter-hz"), QStringLiteral("50")});
     ASSERT_TRUE(sim.waitForStarted(5000));
     QString output;
     const auto port = announcedPort(sim, output);
@@ -110,7 +110,7 @@ TEST(X32SimExecutable, ListsWhatItReceivedAndHoldsMetersBack) {
 
 TEST(X32SimExecutable, RefusesABadCommandLine) {
     QProcess sim;
-    sim.start(kSim, {QStringLiteral("--bind"), QStringLiteral("not-an-address")});
+    sim.start(simExecutable, {QStringLiteral("--bind"), QStringLiteral("not-an-address")});
     ASSERT_TRUE(sim.waitForFinished(5000));
     EXPECT_EQ(sim.exitCode(), 2);
     EXPECT_TRUE(sim.readAllStandardError().contains("--bind"));
@@ -144,8 +144,8 @@ TEST(X32SimExecutable, AnswersABroadcastQuery) {
         "print(sender[0], sender[1], *[p.decode() for p in data.split(b\"\\0\") if p])\n"
         "'\n");
     QProcess probe;
-    probe.start(QStringLiteral("unshare"),
-                {QStringLiteral("-n"), QStringLiteral("sh"), QStringLiteral("-c"), script, kSim});
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("-n"), QStringLiteral("sh"),
+                                            QStringLiteral("-c"), script, simExecutable});
     if (!probe.waitForStarted(5000)) GTEST_SKIP() << "unshare is not available";
     ASSERT_TRUE(probe.waitForFinished(15000));
     const QString out = QString::fromUtf8(probe.readAllStandardOutput());

@@ -32,28 +32,28 @@ protected:
     std::unique_ptr<SimTestClient> client;
 };
 
-const QString kXinfo = QStringLiteral("/xinfo");
+const QString xinfo = QStringLiteral("/xinfo");
 
 } // namespace
 
 TEST_F(X32SimFaultsTest, SilenceAnswersNothingButStillRecordsWhatArrives) {
     setFaults([](SimFaults& f) { f.silent = true; });
-    client->send(OSCMessage(kXinfo));
+    client->send(OSCMessage(xinfo));
     client->send(
         OSCMessage(QStringLiteral("/meters"), {QStringLiteral("/meters/0"), std::int32_t(0),
                                                std::int32_t(0), std::int32_t(1)}));
-    ASSERT_TRUE(waitUntil([&] { return sim->receivedCount(kXinfo) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return sim->receivedCount(xinfo) == 1; }));
     spin(200);
     EXPECT_TRUE(client->datagrams().empty());
 
     setFaults([](SimFaults& f) { f.silent = false; });
-    EXPECT_TRUE(client->ask(kXinfo));
+    EXPECT_TRUE(client->ask(xinfo));
 }
 
 TEST_F(X32SimFaultsTest, DroppingEverythingLosesBothDirections) {
     setFaults([](SimFaults& f) { f.dropShare = 1.0; });
     client->send(OSCMessage(QStringLiteral("/ch/01/mix/fader"), {0.1f}));
-    client->send(OSCMessage(kXinfo));
+    client->send(OSCMessage(xinfo));
     ASSERT_TRUE(waitUntil([&] { return sim->receivedMessages().size() == 2; }));
     spin(100);
     EXPECT_TRUE(client->datagrams().empty());
@@ -65,9 +65,9 @@ TEST_F(X32SimFaultsTest, DroppingEverythingLosesBothDirections) {
     // Half: of 200 queries some are answered and some are not.
     setFaults([](SimFaults& f) { f.dropShare = 0.5; });
     for (int i = 0; i < 200; ++i)
-        client->send(OSCMessage(kXinfo));
+        client->send(OSCMessage(xinfo));
     spin(300);
-    const auto answered = client->messages(kXinfo).size();
+    const auto answered = client->messages(xinfo).size();
     EXPECT_GT(answered, 10u);
     EXPECT_LT(answered, 150u);
 }
@@ -76,8 +76,8 @@ TEST_F(X32SimFaultsTest, DelayedRepliesArriveNoSoonerThanTheDelay) {
     setFaults([](SimFaults& f) { f.replyDelay = 0.3; });
     QElapsedTimer timer;
     timer.start();
-    client->send(OSCMessage(kXinfo));
-    ASSERT_TRUE(client->waitFor(kXinfo, 3000));
+    client->send(OSCMessage(xinfo));
+    ASSERT_TRUE(client->waitFor(xinfo, 3000));
     EXPECT_GE(timer.elapsed(), 290);
 }
 
@@ -96,7 +96,7 @@ TEST_F(X32SimFaultsTest, DisagreeingKeepsTheOldValue) {
 
 TEST_F(X32SimFaultsTest, AnswersFromAnotherSourcePort) {
     setFaults([](SimFaults& f) { f.otherSourcePort = true; });
-    ASSERT_TRUE(client->ask(kXinfo));
+    ASSERT_TRUE(client->ask(xinfo));
     const quint16 from = client->datagrams().front().fromPort;
     EXPECT_NE(from, 0);
     EXPECT_NE(from, sim->port());
@@ -104,7 +104,7 @@ TEST_F(X32SimFaultsTest, AnswersFromAnotherSourcePort) {
 
 TEST_F(X32SimFaultsTest, GarbageRepliesDoNotDecode) {
     setFaults([](SimFaults& f) { f.garbage = true; });
-    client->send(OSCMessage(kXinfo));
+    client->send(OSCMessage(xinfo));
     ASSERT_TRUE(waitUntil([&] { return !client->datagrams().empty(); }));
     const auto datagram = client->datagrams().front();
     EXPECT_FALSE(datagram.bytes.isEmpty());

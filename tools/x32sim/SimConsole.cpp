@@ -13,11 +13,11 @@ namespace x32 {
 
 namespace {
 
-constexpr int kChannels = 32;
-constexpr int kHeadamps = 128;
-constexpr int kPanSteps = 101;  // −100 … +100 in steps of 2
-constexpr int kSendSteps = 161; // the console's send-level resolution
-constexpr int kSceneNameLength = 31;
+constexpr int channelCount = 32;
+constexpr int headamps = 128;
+constexpr int panSteps = 101;  // −100 … +100 in steps of 2
+constexpr int sendSteps = 161; // the console's send-level resolution
+constexpr int sceneNameLength = 31;
 
 QString headampIndexAddress(int channel) {
     return ConsoleAddresses::headampIndex(channel);
@@ -31,8 +31,8 @@ QString sceneNameAddress(int slot) {
 QString muteGroupAddress(int group) {
     return ConsoleAddresses::muteGroup(group);
 }
-const QString& kCurrentScene = ConsoleAddresses::sceneCurrent();
-const QString& kSelection = ConsoleAddresses::selection();
+const QString& currentScene = ConsoleAddresses::sceneCurrent();
+const QString& selectionAddress = ConsoleAddresses::selection();
 
 float linearGain(float fader) {
     const float dB = X32Level::dB(fader);
@@ -52,7 +52,7 @@ struct ChannelSetup {
 };
 // Colours: 1 red drums, 3 yellow cymbals, 4 blue bass, 2 green guitars, 5 magenta keys, 6 cyan
 // voices, 11 inverted yellow horns, 15 inverted white speech, 7 white room, 0 unused.
-constexpr std::array<ChannelSetup, kChannels> kChannelSetup{{
+constexpr std::array<ChannelSetup, channelCount> channelSetup{{
     {"Kick", 1, 0.74f, 0.5f, 0, 22.0f, false},
     {"Snare", 1, 0.70f, 0.5f, 1, 18.0f, false},
     {"Hi-Hat", 3, 0.55f, 0.30f, 2, 26.0f, true},
@@ -93,57 +93,57 @@ struct StripSetup {
     int color;
     float fader;
 };
-constexpr std::array<StripSetup, 8> kAuxSetup{{{"Playback L", 13, 0.6f},
-                                               {"Playback R", 13, 0.6f},
-                                               {"Talkback", 15, 0.0f},
-                                               {"Laptop", 5, 0.5f},
-                                               {"", 0, 0.0f},
-                                               {"", 0, 0.0f},
-                                               {"", 0, 0.0f},
+constexpr std::array<StripSetup, 8> auxSetup{{{"Playback L", 13, 0.6f},
+                                              {"Playback R", 13, 0.6f},
+                                              {"Talkback", 15, 0.0f},
+                                              {"Laptop", 5, 0.5f},
+                                              {"", 0, 0.0f},
+                                              {"", 0, 0.0f},
+                                              {"", 0, 0.0f},
+                                              {"", 0, 0.0f}}};
+constexpr std::array<StripSetup, 8> fxSetup{{{"Hall L", 7, 0.62f},
+                                             {"Hall R", 7, 0.62f},
+                                             {"Plate L", 7, 0.58f},
+                                             {"Plate R", 7, 0.58f},
+                                             {"Delay L", 7, 0.5f},
+                                             {"Delay R", 7, 0.5f},
+                                             {"Chorus L", 7, 0.4f},
+                                             {"Chorus R", 7, 0.4f}}};
+constexpr std::array<StripSetup, 16> busSetup{{{"Mon Drums", 1, 0.75f},
+                                               {"Mon Bass", 4, 0.75f},
+                                               {"Mon Gtr", 2, 0.72f},
+                                               {"Mon Keys", 5, 0.72f},
+                                               {"Mon Vox", 6, 0.78f},
+                                               {"Mon Horns", 11, 0.7f},
+                                               {"IEM L", 14, 0.7f},
+                                               {"IEM R", 14, 0.7f},
+                                               {"Hall", 7, 0.75f},
+                                               {"Plate", 7, 0.75f},
+                                               {"Delay", 7, 0.75f},
+                                               {"Chorus", 7, 0.75f},
+                                               {"Sub", 4, 0.7f},
+                                               {"Stream L", 3, 0.75f},
+                                               {"Stream R", 3, 0.75f},
                                                {"", 0, 0.0f}}};
-constexpr std::array<StripSetup, 8> kFxSetup{{{"Hall L", 7, 0.62f},
-                                              {"Hall R", 7, 0.62f},
-                                              {"Plate L", 7, 0.58f},
-                                              {"Plate R", 7, 0.58f},
-                                              {"Delay L", 7, 0.5f},
-                                              {"Delay R", 7, 0.5f},
-                                              {"Chorus L", 7, 0.4f},
-                                              {"Chorus R", 7, 0.4f}}};
-constexpr std::array<StripSetup, 16> kBusSetup{{{"Mon Drums", 1, 0.75f},
-                                                {"Mon Bass", 4, 0.75f},
-                                                {"Mon Gtr", 2, 0.72f},
-                                                {"Mon Keys", 5, 0.72f},
-                                                {"Mon Vox", 6, 0.78f},
-                                                {"Mon Horns", 11, 0.7f},
-                                                {"IEM L", 14, 0.7f},
-                                                {"IEM R", 14, 0.7f},
-                                                {"Hall", 7, 0.75f},
-                                                {"Plate", 7, 0.75f},
-                                                {"Delay", 7, 0.75f},
-                                                {"Chorus", 7, 0.75f},
-                                                {"Sub", 4, 0.7f},
-                                                {"Stream L", 3, 0.75f},
-                                                {"Stream R", 3, 0.75f},
-                                                {"", 0, 0.0f}}};
-constexpr std::array<StripSetup, 6> kMatrixSetup{{{"Fill L", 2, 0.7f},
-                                                  {"Fill R", 2, 0.7f},
-                                                  {"Delay Line", 2, 0.65f},
-                                                  {"Lobby", 3, 0.5f},
-                                                  {"Record L", 1, 0.75f},
-                                                  {"Record R", 1, 0.75f}}};
-constexpr std::array<StripSetup, 8> kDcaSetup{{{"Drums", 1, 0.75f},
-                                               {"Bass", 4, 0.75f},
-                                               {"Guitars", 2, 0.75f},
-                                               {"Keys", 5, 0.75f},
-                                               {"Vocals", 6, 0.78f},
-                                               {"Horns", 11, 0.75f},
-                                               {"FX", 7, 0.7f},
-                                               {"Speech", 15, 0.75f}}};
+constexpr std::array<StripSetup, 6> matrixSetup{{{"Fill L", 2, 0.7f},
+                                                 {"Fill R", 2, 0.7f},
+                                                 {"Delay Line", 2, 0.65f},
+                                                 {"Lobby", 3, 0.5f},
+                                                 {"Record L", 1, 0.75f},
+                                                 {"Record R", 1, 0.75f}}};
+constexpr std::array<StripSetup, 8> dcaSetup{{{"Drums", 1, 0.75f},
+                                              {"Bass", 4, 0.75f},
+                                              {"Guitars", 2, 0.75f},
+                                              {"Keys", 5, 0.75f},
+                                              {"Vocals", 6, 0.78f},
+                                              {"Horns", 11, 0.75f},
+                                              {"FX", 7, 0.7f},
+                                              {"Speech", 15, 0.75f}}};
 
-constexpr std::array<const char*, 10> kSceneNames{"Soundcheck", "Walk-in",      "Opening", "Song 1",
-                                                  "Song 2",     "Acoustic Set", "Speech",  "Encore",
-                                                  "Changeover", "Backup"};
-constexpr std::array<int, 10> kSceneSlots{0, 1, 2, 3, 4, 5, 6, 10, 20, 99};
+constexpr std::array<const char*, 10> sceneNames{"Soundcheck", "Walk-in",      "Opening", "Song 1",
+                                                 "Song 2",     "Acoustic Set", "Speech",  "Encore",
+                                                 "Changeover", "Backup"};
+constexpr std::array<int, 10> sceneSlotNumbers{0, 1, 2, 3, 4, 5, 6, 10, 20, 99};
 
 } // namespace
 
@@ -205,10 +205,10 @@ void SimConsole::buildAddresses() {
             add(paths.fader, 0.0f, Rule{T::Fader});
             add(paths.on, std::int32_t(1), Rule{T::Switch});
             add(paths.solo, std::int32_t(0), Rule{T::Switch});
-            if (hasPan(kind)) add(paths.pan, 0.5f, Rule{T::Stepped, 0, 0, kPanSteps});
+            if (hasPan(kind)) add(paths.pan, 0.5f, Rule{T::Stepped, 0, 0, panSteps});
             if (hasBusSends(kind)) {
                 for (int b = 1; b <= 16; ++b)
-                    add(paths.send(b), 0.0f, Rule{T::Stepped, 0, 0, kSendSteps});
+                    add(paths.send(b), 0.0f, Rule{T::Stepped, 0, 0, sendSteps});
             }
             for (const ProcParam& p : params) {
                 if (!p.isHeadamp())
@@ -216,27 +216,27 @@ void SimConsole::buildAddresses() {
             }
         }
     }
-    for (int ch = 1; ch <= kChannels; ++ch) {
+    for (int ch = 1; ch <= channelCount; ++ch) {
         Rule r{T::Integer, -1, 159};
         r.readOnly = true;
         add(headampIndexAddress(ch), std::int32_t(-1), r);
     }
-    for (int h = 0; h < kHeadamps; ++h) {
+    for (int h = 0; h < headamps; ++h) {
         add(headampAddress(h, "gain"), paramDefault(Processing::headampGain()),
             param(Processing::headampGain()));
         add(headampAddress(h, "phantom"), paramDefault(Processing::phantom()),
             param(Processing::phantom()));
     }
-    add(kSelection, std::int32_t(0), Rule{T::Integer, 0, 79});
+    add(selectionAddress, std::int32_t(0), Rule{T::Integer, 0, 79});
     for (int g = 1; g <= 6; ++g)
         add(muteGroupAddress(g), std::int32_t(0), Rule{T::Switch});
     {
         Rule r{T::Integer, -1, sceneSlots - 1};
         r.readOnly = true;
-        add(kCurrentScene, std::int32_t(0), r);
+        add(currentScene, std::int32_t(0), r);
     }
     for (int s = 0; s < sceneSlots; ++s) {
-        Rule r{T::Text, 0, kSceneNameLength};
+        Rule r{T::Text, 0, sceneNameLength};
         r.readOnly = true;
         add(sceneNameAddress(s), QString(), r);
     }
@@ -252,8 +252,8 @@ void SimConsole::fillInitialValues() {
         setInitial(paths.fader, fader);
     };
 
-    for (int ch = 1; ch <= kChannels; ++ch) {
-        const ChannelSetup& s = kChannelSetup[ch - 1];
+    for (int ch = 1; ch <= channelCount; ++ch) {
+        const ChannelSetup& s = channelSetup[ch - 1];
         const StripPaths paths(StripKind::channel, ch);
         const QString base = paths.base + QLatin1Char('/');
         setStrip(StripKind::channel, ch, s.name, s.color, s.fader);
@@ -319,12 +319,12 @@ void SimConsole::fillInitialValues() {
     setInitial(StripPaths(StripKind::channel, 27).on, std::int32_t(0));
 
     for (int n = 1; n <= 8; ++n) {
-        setStrip(StripKind::auxIn, n, kAuxSetup[n - 1].name, kAuxSetup[n - 1].color,
-                 kAuxSetup[n - 1].fader);
-        setStrip(StripKind::fxReturn, n, kFxSetup[n - 1].name, kFxSetup[n - 1].color,
-                 kFxSetup[n - 1].fader);
-        setStrip(StripKind::dca, n, kDcaSetup[n - 1].name, kDcaSetup[n - 1].color,
-                 kDcaSetup[n - 1].fader);
+        setStrip(StripKind::auxIn, n, auxSetup[n - 1].name, auxSetup[n - 1].color,
+                 auxSetup[n - 1].fader);
+        setStrip(StripKind::fxReturn, n, fxSetup[n - 1].name, fxSetup[n - 1].color,
+                 fxSetup[n - 1].fader);
+        setStrip(StripKind::dca, n, dcaSetup[n - 1].name, dcaSetup[n - 1].color,
+                 dcaSetup[n - 1].fader);
         // Stereo pairs sit left and right.
         const float side = n % 2 == 1 ? 0.0f : 1.0f;
         if (n <= 2) setInitial(StripPaths(StripKind::auxIn, n).pan, side);
@@ -332,17 +332,17 @@ void SimConsole::fillInitialValues() {
     }
     setInitial(StripPaths(StripKind::auxIn, 3).on, std::int32_t(0));
     for (int n = 1; n <= 16; ++n)
-        setStrip(StripKind::bus, n, kBusSetup[n - 1].name, kBusSetup[n - 1].color,
-                 kBusSetup[n - 1].fader);
+        setStrip(StripKind::bus, n, busSetup[n - 1].name, busSetup[n - 1].color,
+                 busSetup[n - 1].fader);
     for (int n = 1; n <= 6; ++n)
-        setStrip(StripKind::matrix, n, kMatrixSetup[n - 1].name, kMatrixSetup[n - 1].color,
-                 kMatrixSetup[n - 1].fader);
+        setStrip(StripKind::matrix, n, matrixSetup[n - 1].name, matrixSetup[n - 1].color,
+                 matrixSetup[n - 1].fader);
     setStrip(StripKind::main, 1, "PA", 7, 0.75f);
     setStrip(StripKind::mono, 1, "Sub", 4, 0.7f);
 
     setInitial(muteGroupAddress(6), std::int32_t(1));
-    for (std::size_t i = 0; i < kSceneSlots.size(); ++i)
-        setInitial(sceneNameAddress(kSceneSlots[i]), QString::fromUtf8(kSceneNames[i]));
+    for (std::size_t i = 0; i < sceneSlotNumbers.size(); ++i)
+        setInitial(sceneNameAddress(sceneSlotNumbers[i]), QString::fromUtf8(sceneNames[i]));
 }
 
 void SimConsole::buildScenes() {
@@ -357,9 +357,9 @@ void SimConsole::buildScenes() {
     }
     stored.push_back(StripPaths(StripKind::main, 1).fader);
 
-    for (std::size_t i = 0; i < kSceneSlots.size(); ++i) {
-        const int slot = kSceneSlots[i];
-        Scene scene{QString::fromUtf8(kSceneNames[i]), {}};
+    for (std::size_t i = 0; i < sceneSlotNumbers.size(); ++i) {
+        const int slot = sceneSlotNumbers[i];
+        Scene scene{QString::fromUtf8(sceneNames[i]), {}};
         for (const QString& address : stored)
             scene.values.emplace_back(address, m_values.value(address).value);
 
@@ -372,7 +372,7 @@ void SimConsole::buildScenes() {
         if (slot != 0) {
             // Every song moves the faders a little.
             for (int ch = 1; ch <= 23; ++ch) {
-                const float base = kChannelSetup[ch - 1].fader;
+                const float base = channelSetup[ch - 1].fader;
                 set(channel(ch).fader, base + 0.02f * float((slot * 7 + ch * 3) % 9 - 4));
             }
         }
@@ -401,7 +401,7 @@ void SimConsole::buildScenes() {
             set(channel(20).name, QStringLiteral("Flute"));
             break;
         case 20: // changeover: everything down
-            for (int ch = 1; ch <= kChannels; ++ch)
+            for (int ch = 1; ch <= channelCount; ++ch)
                 set(channel(ch).fader, 0.0f);
             break;
         default:
@@ -509,8 +509,8 @@ std::optional<std::vector<OSCMessage>> SimConsole::recallScene(int slot) {
             changes.emplace_back(address, std::vector<OSCArgument>{value});
         }
     }
-    m_values[kCurrentScene].value = std::int32_t(slot);
-    changes.emplace_back(kCurrentScene, std::vector<OSCArgument>{std::int32_t(slot)});
+    m_values[currentScene].value = std::int32_t(slot);
+    changes.emplace_back(currentScene, std::vector<OSCArgument>{std::int32_t(slot)});
     return changes;
 }
 
@@ -547,7 +547,7 @@ int SimConsole::intAt(const QString& address) const {
 }
 
 int SimConsole::selection() const {
-    return intAt(kSelection);
+    return intAt(selectionAddress);
 }
 
 std::vector<float> SimConsole::selectionEQResponse() const {

@@ -13,10 +13,10 @@ namespace x32 {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kBeat = 0.5; // 120 beats per minute
+constexpr double pi = 3.14159265358979323846;
+constexpr double beat = 0.5; // 120 beats per minute
 // Mixes sit about 6 dB lower than the plain sum of their sources, as an engineer would keep them.
-constexpr float kMixHeadroom = 0.5f;
+constexpr float mixHeadroom = 0.5f;
 
 float toDB(float linear) {
     return linear > 1e-5f ? 20.0f * std::log10(linear) : -100.0f;
@@ -57,36 +57,36 @@ float SimMeters::jitter(float amount) {
 
 float SimMeters::sourceLevel(int input, double now) {
     const double phase = input * 0.37; // strips do not move in lockstep
-    const double inBeat = std::fmod(now + phase * kBeat, kBeat);
+    const double inBeat = std::fmod(now + phase * beat, beat);
     switch (profileOf(input)) {
     case Profile::Kick:
-        return 0.55f * float(std::max(std::exp(-std::fmod(now, kBeat) / 0.09), 0.01)) *
+        return 0.55f * float(std::max(std::exp(-std::fmod(now, beat) / 0.09), 0.01)) *
                jitter(0.05f);
     case Profile::Snare: {
-        const double t = std::fmod(now + kBeat, 2 * kBeat); // on beats two and four
+        const double t = std::fmod(now + beat, 2 * beat); // on beats two and four
         return 0.45f * float(std::max(std::exp(-t / 0.12), 0.02)) * jitter(0.08f);
     }
     case Profile::Tom: {
-        const double t = std::fmod(now + phase, 4 * kBeat * 2); // a fill every other bar
+        const double t = std::fmod(now + phase, 4 * beat * 2); // a fill every other bar
         return 0.4f * float(t < 0.8 ? std::exp(-std::fmod(t, 0.2) / 0.1) : 0.005) * jitter(0.1f);
     }
     case Profile::Cymbal:
-        return 0.18f * float(0.4 + 0.6 * std::exp(-std::fmod(now, kBeat / 2) / 0.15)) *
+        return 0.18f * float(0.4 + 0.6 * std::exp(-std::fmod(now, beat / 2) / 0.15)) *
                jitter(0.15f);
     case Profile::Bass:
         return 0.35f * float(0.6 + 0.4 * std::exp(-inBeat / 0.3)) * jitter(0.05f);
     case Profile::Guitar:
     case Profile::Keys:
-        return 0.25f * float(0.7 + 0.3 * std::sin(2 * kPi * (now * 0.3 + phase))) * jitter(0.1f);
+        return 0.25f * float(0.7 + 0.3 * std::sin(2 * pi * (now * 0.3 + phase))) * jitter(0.1f);
     case Profile::Voice:
     case Profile::Wind: {
         // Phrases of about three seconds with pauses between them.
         const double p = std::fmod(now + phase * 3, 4.3);
-        const double shape = p < 3.0 ? 0.6 + 0.4 * std::sin(2 * kPi * (now * 1.7 + phase)) : 0.03;
+        const double shape = p < 3.0 ? 0.6 + 0.4 * std::sin(2 * pi * (now * 1.7 + phase)) : 0.03;
         return 0.3f * float(shape) * jitter(0.12f);
     }
     case Profile::Ambience:
-        return 0.08f * float(0.8 + 0.2 * std::sin(2 * kPi * (now * 0.1 + phase))) * jitter(0.05f);
+        return 0.08f * float(0.8 + 0.2 * std::sin(2 * pi * (now * 0.1 + phase))) * jitter(0.05f);
     }
     return 0;
 }
@@ -100,16 +100,16 @@ void SimMeters::advance(double now, const SimMix& mix) {
         const float level = mix.hasSource[i] ? sourceLevel(i, now) : 0.0003f * jitter(0.5f);
         m_input[i] = level;
         const double post = double(level) * mix.channelGain[i];
-        const double angle = std::clamp(double(mix.pan[i]), 0.0, 1.0) * kPi / 2;
+        const double angle = std::clamp(double(mix.pan[i]), 0.0, 1.0) * pi / 2;
         mainL += std::pow(post * std::cos(angle) * std::sqrt(2.0), 2);
         mainR += std::pow(post * std::sin(angle) * std::sqrt(2.0), 2);
         for (int b = 0; b < SimMix::buses; ++b)
             bus[b] += std::pow(double(level) * mix.sendGain[i][b], 2);
     }
     for (int b = 0; b < SimMix::buses; ++b)
-        m_bus[b] = kMixHeadroom * float(std::sqrt(bus[b])) * mix.busGain[b];
-    m_mainL = std::min(kMixHeadroom * float(std::sqrt(mainL)) * mix.mainGain, 1.2f);
-    m_mainR = std::min(kMixHeadroom * float(std::sqrt(mainR)) * mix.mainGain, 1.2f);
+        m_bus[b] = mixHeadroom * float(std::sqrt(bus[b])) * mix.busGain[b];
+    m_mainL = std::min(mixHeadroom * float(std::sqrt(mainL)) * mix.mainGain, 1.2f);
+    m_mainR = std::min(mixHeadroom * float(std::sqrt(mainR)) * mix.mainGain, 1.2f);
     m_mono = 0.5f * (m_mainL + m_mainR) / std::max(mix.mainGain, 1e-6f) * mix.monoGain;
     for (int m = 0; m < SimMix::matrices; ++m)
         m_matrix[m] = 0.5f * (m_mainL + m_mainR) * mix.matrixGain[m];

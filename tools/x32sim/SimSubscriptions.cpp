@@ -52,12 +52,6 @@ std::vector<SimEndpoint> SimSubscriptions::meterSubscribers(const QString& meter
     return out;
 }
 
-bool SimSubscriptions::isRemote(const SimEndpoint& client, double now) {
-    expire(now);
-    return std::any_of(m_remote.begin(), m_remote.end(),
-                       [&](const Remote& r) { return r.client == client; });
-}
-
 void SimSubscriptions::clear() {
     m_remote.clear();
     m_meters.clear();

@@ -23,7 +23,6 @@ public:
     // Live clients in the order they first subscribed; expired ones are forgotten.
     std::vector<SimEndpoint> remoteClients(double now);
     std::vector<SimEndpoint> meterSubscribers(const QString& meterAddress, double now);
-    bool isRemote(const SimEndpoint& client, double now);
 
     void clear();
 

@@ -20,11 +20,11 @@ namespace x32 {
 
 namespace {
 
-const QString& kMeters0 = ConsoleAddresses::meters0();
-const QString& kMeters2 = ConsoleAddresses::meters2();
-const QString& kMeters15 = ConsoleAddresses::meters15();
+const QString& meters0Address = ConsoleAddresses::meters0();
+const QString& meters2Address = ConsoleAddresses::meters2();
+const QString& meters15Address = ConsoleAddresses::meters15();
 // The console's OSC server version, the first argument of its "/info" reply.
-const QString kServerVersion = QStringLiteral("V2.07");
+const QString serverVersion = QStringLiteral("V2.07");
 
 // Bytes that are no OSC message: the first string does not begin with "/" or "#".
 QByteArray garbageDatagram() {
@@ -199,7 +199,7 @@ void X32Sim::handle(const OSCMessage& message, const SimEndpoint& from) {
         return;
     }
     if (address == QLatin1String("/info")) {
-        reply(from, OSCMessage(address, {kServerVersion, m_options.name, m_options.model,
+        reply(from, OSCMessage(address, {serverVersion, m_options.name, m_options.model,
                                          m_options.firmware}));
         return;
     }
@@ -209,7 +209,7 @@ void X32Sim::handle(const OSCMessage& message, const SimEndpoint& from) {
     }
     if (address == QLatin1String("/meters")) {
         const QString which = args.empty() ? QString() : args[0].stringValue().value_or(QString());
-        if (which == kMeters0 || which == kMeters2 || which == kMeters15)
+        if (which == meters0Address || which == meters2Address || which == meters15Address)
             m_subscriptions->renewMeters(from, which, t);
         return;
     }
@@ -293,9 +293,9 @@ void X32Sim::sendNow(const SimEndpoint& to, const QByteArray& datagram) {
 void X32Sim::meterTick() {
     Q_ASSERT(m_queue->isCurrent());
     const double t = clockIO();
-    const auto to0 = m_subscriptions->meterSubscribers(kMeters0, t);
-    const auto to2 = m_subscriptions->meterSubscribers(kMeters2, t);
-    const auto to15 = m_subscriptions->meterSubscribers(kMeters15, t);
+    const auto to0 = m_subscriptions->meterSubscribers(meters0Address, t);
+    const auto to2 = m_subscriptions->meterSubscribers(meters2Address, t);
+    const auto to15 = m_subscriptions->meterSubscribers(meters15Address, t);
     if (m_faults.noMeters || (to0.empty() && to2.empty() && to15.empty())) return;
     m_meters->advance(t, m_console->mix());
     auto stream = [&](const std::vector<SimEndpoint>& clients, const QString& address,
@@ -305,10 +305,10 @@ void X32Sim::meterTick() {
         for (const SimEndpoint& client : clients)
             send(client, datagram);
     };
-    stream(to0, kMeters0, SimMeters::floatBlob(m_meters->meters0()));
-    stream(to2, kMeters2, SimMeters::floatBlob(m_meters->meters2()));
+    stream(to0, meters0Address, SimMeters::floatBlob(m_meters->meters0()));
+    stream(to2, meters2Address, SimMeters::floatBlob(m_meters->meters2()));
     if (!to15.empty())
-        stream(to15, kMeters15,
+        stream(to15, meters15Address,
                SimMeters::int16Blob(
                    m_meters->rta(m_console->selection(), m_console->selectionEQResponse())));
 }

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 
 namespace x32 {
@@ -29,12 +30,12 @@ OSCMessage subscription(const QString& meters) {
                        OSCArgument(std::int32_t(0)), OSCArgument(std::int32_t(1))});
 }
 
-const QString& kXinfo = ConsoleAddresses::xinfo();
-const QString& kInfo = ConsoleAddresses::info();
-const QString& kXremote = ConsoleAddresses::xremote();
-const QString& kMeters0 = ConsoleAddresses::meters0();
-const QString& kMeters2 = ConsoleAddresses::meters2();
-const QString& kMeters15 = ConsoleAddresses::meters15();
+const QString& xinfoAddress = ConsoleAddresses::xinfo();
+const QString& infoAddress = ConsoleAddresses::info();
+const QString& xremoteAddress = ConsoleAddresses::xremote();
+const QString& meters0Address = ConsoleAddresses::meters0();
+const QString& meters2Address = ConsoleAddresses::meters2();
+const QString& meters15Address = ConsoleAddresses::meters15();
 
 } // namespace
 
@@ -100,8 +101,8 @@ void ConsoleIO::connect(const QString& host, quint16 port, int gen) {
     ioOnline = false;
     tick = 0;
     lastSendErrno = 0;
-    send(query(kXinfo), gen);
-    send(query(kInfo), gen);
+    send(query(xinfoAddress), gen);
+    send(query(infoAddress), gen);
     sendSubscriptions(gen);
     startTimer(gen);
 }
@@ -126,11 +127,36 @@ void ConsoleIO::sendAll(const std::vector<OSCMessage>& msgs, int gen) {
         send(msg, gen);
 }
 
+void ConsoleIO::askInfo(int gen) {
+    sendPaced({query(xinfoAddress), query(infoAddress)}, 16, timing.infoPacing, gen);
+}
+
+void ConsoleIO::sendPaced(std::vector<OSCMessage> msgs, int batch, double interval, int gen) {
+    assertQueue();
+    std::weak_ptr<ConsoleIO> weak = weak_from_this();
+    double delay = 0;
+    for (size_t start = 0; start < msgs.size(); start += size_t(batch)) {
+        const size_t end = std::min(msgs.size(), start + size_t(batch));
+        std::vector<OSCMessage> chunk(msgs.begin() + qsizetype(start),
+                                      msgs.begin() + qsizetype(end));
+        m_queue->asyncAfter(delay, [weak, chunk = std::move(chunk), gen] {
+            if (auto io = weak.lock()) io->sendAll(chunk, gen);
+        });
+        delay += interval;
+    }
+}
+
+void ConsoleIO::setAnalyserSubscribed(bool on, int gen) {
+    assertQueue();
+    rtaActiveIO = on;
+    if (on) send(subscription(meters15Address), gen);
+}
+
 void ConsoleIO::sendSubscriptions(int gen) {
-    send(query(kXremote), gen);
-    send(subscription(kMeters0), gen);
-    send(subscription(kMeters2), gen);
-    if (rtaActiveIO) send(subscription(kMeters15), gen);
+    send(query(xremoteAddress), gen);
+    send(subscription(meters0Address), gen);
+    send(subscription(meters2Address), gen);
+    if (rtaActiveIO) send(subscription(meters15Address), gen);
 }
 
 void ConsoleIO::receive(const QByteArray& bytes) {
@@ -167,13 +193,13 @@ void ConsoleIO::timerTick(int gen) {
     const auto now = Clock::now();
     if (ioOnline) {
         if (tick % 5 == 0) sendSubscriptions(gen);
-        if (tick % 3 == 0) send(query(kXinfo), gen);
+        if (tick % 3 == 0) send(query(xinfoAddress), gen);
         if (now - lastReceive > toDuration(timing.silenceOnline)) {
             ioOnline = false;
             toMain(gen, [](const Events& e) { e.fellSilent(); });
         }
     } else {
-        send(query(kXinfo), gen);
+        send(query(xinfoAddress), gen);
         if (tick % 4 == 0) sendSubscriptions(gen);
         if (now - connectStarted > toDuration(timing.silenceConnecting)) {
             toMain(gen, [](const Events& e) { e.noAnswer(); });
@@ -181,10 +207,10 @@ void ConsoleIO::timerTick(int gen) {
     }
 }
 
-void ConsoleIO::pace(std::vector<OSCMessage> msgs, int gen) {
+void ConsoleIO::pace(const QStringList& addresses, int gen) {
     assertQueue();
-    for (OSCMessage& msg : msgs)
-        paced.emplace_back(std::move(msg), gen);
+    for (const QString& address : addresses)
+        paced.emplace_back(query(address), gen);
     if (!drainScheduled && !paced.empty()) drain();
 }
 
@@ -198,7 +224,7 @@ void ConsoleIO::drain() {
         scheduleDrain(due - now);
         return;
     }
-    for (int i = 0; i < chunkSize && !paced.empty(); ++i) {
+    for (int i = 0; i < ConsoleTiming::queryChunk && !paced.empty(); ++i) {
         send(paced.front().first, paced.front().second);
         paced.pop_front();
     }

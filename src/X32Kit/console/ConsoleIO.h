@@ -1,10 +1,12 @@
 #pragma once
 
+#include "X32Kit/console/ConsoleTiming.h"
 #include "X32Kit/osc/OSC.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <netinet/in.h>
 
@@ -32,9 +34,6 @@ class UDPSocket;
 // burst under way ends on its own queue.
 class ConsoleIO : public std::enable_shared_from_this<ConsoleIO> {
 public:
-    // Queries per pacing interval: the most that leave together, whatever overlaps.
-    static constexpr int chunkSize = 8;
-
     using Clock = std::chrono::steady_clock;
 
     // Reports, called on the main thread.
@@ -48,14 +47,6 @@ public:
         std::function<void()> noAnswer;   // a connect got no answer for too long
     };
 
-    struct Timing {
-        double ioTick = 1.0;
-        double silenceOnline = 5.0;
-        double silenceConnecting = 4.0;
-        double queryPacing = 0.012; // between chunks of 8 paced queries
-        double burstPause = 0.01;   // after each group of a burst
-    };
-
     // Main thread: `owner` is the object the reports are for, `generation` tells the current
     // connection attempt.
     ConsoleIO(SerialQueue& queue, QObject* owner, std::function<int()> generation, Events events);
@@ -67,8 +58,10 @@ public:
     void markReleased() { released = true; }
 
     // I/O queue only, from here on.
-    void setTiming(const Timing& t) { timing = t; }
-    void setAnalyserSubscribed(bool on) { rtaActiveIO = on; }
+    void setTiming(const ConsoleTiming& t) { timing = t; }
+    // While on, the analyser's subscription is renewed with the others; turning it on also sends
+    // it at once.
+    void setAnalyserSubscribed(bool on, int gen);
 
     // Resolves the host (blocking this queue only), opens the socket, sends the first queries and
     // subscriptions and starts the timer.
@@ -80,9 +73,12 @@ public:
     // One datagram to the console; a changed result is reported.
     void send(const OSCMessage& msg, int gen);
     void sendAll(const std::vector<OSCMessage>& msgs, int gen);
-    // The one pacer: every query waits here and leaves at most 8 per queryPacing seconds, counted
-    // from the last datagram of the previous chunk, however many callers hand queries over.
-    void pace(std::vector<OSCMessage> msgs, int gen);
+    // Asks "/xinfo" and "/info", in chunks of 16 every infoPacing seconds.
+    void askInfo(int gen);
+    // The one pacer: the query of every address waits here and leaves at most queryChunk per
+    // queryPacing seconds, counted from the last datagram of the previous chunk, however many
+    // callers hand addresses over.
+    void pace(const QStringList& addresses, int gen);
     // Each group is followed by a pause, also the last; the whole list repeats `copies` times.
     // The pauses are timers, not sleeps: receives, ticks and other sends go on meanwhile.
     void burst(const std::vector<std::vector<OSCMessage>>& groups, int copies, int gen);
@@ -102,6 +98,7 @@ private:
     void toMain(int gen, F fn);
 
     void assertQueue() const;
+    void sendPaced(std::vector<OSCMessage> msgs, int batch, double interval, int gen);
     void sendVia(UDPSocket* through, const std::optional<sockaddr_in>& to, const OSCMessage& msg,
                  int gen);
     // "/xremote" and the meter subscriptions (with the analyser's while it is wanted).
@@ -120,7 +117,7 @@ private:
     std::atomic<bool> released{false};
 
     // I/O queue only
-    Timing timing;
+    ConsoleTiming timing;
     // Shared with the groups of a burst still under way, so a teardown queued after a burst does
     // not cut it off: the socket closes when the last of them lets it go.
     std::shared_ptr<UDPSocket> socket;

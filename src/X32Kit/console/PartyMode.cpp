@@ -2,13 +2,13 @@
 
 namespace x32 {
 
-QString rawValue(PartyMode mode) {
+QString identifier(PartyMode mode) {
     return mode == PartyMode::wave ? QStringLiteral("wave") : QStringLiteral("alternate");
 }
 
-std::optional<PartyMode> partyModeFromRawValue(const QString& text) {
+std::optional<PartyMode> parsePartyMode(const QString& text) {
     for (PartyMode mode : allPartyModes)
-        if (rawValue(mode) == text) return mode;
+        if (identifier(mode) == text) return mode;
     return std::nullopt;
 }
 

@@ -13,7 +13,7 @@ enum class PartyMode { wave, alternate };
 inline constexpr std::array<PartyMode, 2> allPartyModes{PartyMode::wave, PartyMode::alternate};
 
 // "wave" or "alternate"; also the mode's identity.
-QString rawValue(PartyMode mode);
-std::optional<PartyMode> partyModeFromRawValue(const QString& text);
+QString identifier(PartyMode mode);
+std::optional<PartyMode> parsePartyMode(const QString& text);
 
 } // namespace x32

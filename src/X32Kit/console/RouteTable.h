@@ -30,12 +30,12 @@ struct Route {
         sceneCurrent,
         selection
     };
-    Route(Kind kind, StripState* strip = nullptr, int number = 0,
-          std::optional<ProcParam> param = std::nullopt)
-        : kind(kind)
-        , strip(strip)
-        , number(number)
-        , param(std::move(param)) {}
+    Route(Kind what, StripState* on = nullptr, int index = 0,
+          std::optional<ProcParam> parameter = std::nullopt)
+        : kind(what)
+        , strip(on)
+        , number(index)
+        , param(std::move(parameter)) {}
 
     Kind kind;
     StripState* strip = nullptr; // one of the console's strips, for strip routes

@@ -62,21 +62,21 @@ void SyncScheduler::start(const QStringList& addresses) {
 
 double SyncScheduler::backlogAt(Clock::time_point now) const {
     const double sent = std::max(0.0, secondsBetween(m_backlogTime, now)) *
-                        double(m_settings.chunk) / m_settings.pacing;
+                        double(ConsoleTiming::queryChunk) / m_timing.queryPacing;
     return std::max(0.0, m_backlog - sent);
 }
 
 bool SyncScheduler::pacerFull() const {
-    return backlogAt(m_hooks.now()) > double(m_settings.chunk);
+    return backlogAt(m_hooks.now()) > double(ConsoleTiming::queryChunk);
 }
 
 SyncScheduler::Clock::time_point SyncScheduler::ask(const QStringList& addresses,
                                                     Clock::time_point now) {
     m_backlog = backlogAt(now) + double(addresses.size());
     m_backlogTime = now;
-    const double chunks = std::ceil(m_backlog / double(m_settings.chunk));
+    const double chunks = std::ceil(m_backlog / double(ConsoleTiming::queryChunk));
     if (m_hooks.ask) m_hooks.ask(addresses);
-    return now + seconds(chunks * m_settings.pacing + m_settings.slack);
+    return now + seconds(chunks * m_timing.queryPacing + m_timing.retrySlack);
 }
 
 void SyncScheduler::scheduleCheck(Clock::time_point due, Clock::time_point now) {
@@ -94,7 +94,7 @@ void SyncScheduler::check() {
     }
     const auto now = m_hooks.now();
     // What falls due within one pacing interval is taken now rather than by a check of its own.
-    const auto horizon = now + seconds(m_settings.pacing);
+    const auto horizon = now + seconds(m_timing.queryPacing);
     QStringList reask;
     QStringList gaveUp;
     for (auto it = m_awaiting.begin(); it != m_awaiting.end();) {
@@ -102,7 +102,7 @@ void SyncScheduler::check() {
             ++it;
             continue;
         }
-        if (it->asks >= m_settings.maxAsks) {
+        if (it->asks >= maxAsks) {
             gaveUp << it.key();
             it = m_awaiting.erase(it);
             continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "X32Kit/console/ConsoleTiming.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -26,17 +28,13 @@ namespace x32 {
 // however much is lost.
 //
 // Main thread only. The scheduler sends nothing itself: `ask` hands addresses to the console's one
-// pacer, which lets them leave at most `chunk` per `pacing` seconds.
+// pacer, which lets them leave at most `queryChunk` per `queryPacing` seconds.
 class SyncScheduler {
 public:
     using Clock = std::chrono::steady_clock;
 
-    struct Settings {
-        int chunk = 8;         // queries per pacing interval
-        double pacing = 0.012; // seconds between chunks
-        double slack = 0.5;    // wait after the last paced chunk before re-asking
-        int maxAsks = 6;       // asks of one address from its latest start
-    };
+    // Asks of one address from its latest start.
+    static constexpr int maxAsks = 6;
 
     struct Hooks {
         std::function<void(const QStringList&)> ask; // queries to pace, in order
@@ -50,7 +48,8 @@ public:
     SyncScheduler(const SyncScheduler&) = delete;
     SyncScheduler& operator=(const SyncScheduler&) = delete;
 
-    void setSettings(const Settings& settings) { m_settings = settings; }
+    // Reads queryChunk, queryPacing and retrySlack.
+    void setTiming(const ConsoleTiming& timing) { m_timing = timing; }
 
     // Starts (or restarts) the synchronisation of these addresses. An address whose query is still
     // on its way is not asked twice: that query counts as the first ask of the new start, and
@@ -98,13 +97,13 @@ private:
     double backlogAt(Clock::time_point now) const;
 
     Hooks m_hooks;
-    Settings m_settings;
+    ConsoleTiming m_timing;
     QHash<QString, Awaited> m_awaiting;
     bool m_syncing = false;
     QTimer m_check;
     Clock::time_point m_deadline{};
     // Queries handed to the pacer and not yet sent, as estimated here at m_backlogTime: the pacer
-    // sends `chunk` every `pacing` seconds while it has any.
+    // sends `queryChunk` every `queryPacing` seconds while it has any.
     double m_backlog = 0;
     Clock::time_point m_backlogTime{};
     // Lost addresses with the turn of their latest place in m_lostOrder; a place whose turn is no

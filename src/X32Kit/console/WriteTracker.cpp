@@ -39,14 +39,14 @@ void WriteTracker::noteSent(const OSCMessage& msg, bool routed, bool persistent)
     const auto now = m_now();
     m_localChangeTime.insert(msg.address, now);
     if (routed)
-        m_confirms.insert(msg.address, Confirm{msg, now + seconds(m_settings.confirmFirst), false,
-                                               0, persistent ? 10 : 3});
+        m_confirms.insert(msg.address, Confirm{msg, now + seconds(m_timing.confirmFirst), false, 0,
+                                               persistent ? 10 : 3});
 }
 
 bool WriteTracker::inEchoWindow(const QString& address) const {
     const auto changed = m_localChangeTime.constFind(address);
     return changed != m_localChangeTime.constEnd() &&
-           m_now() - *changed < seconds(m_settings.echoWindow);
+           m_now() - *changed < seconds(m_timing.echoWindow);
 }
 
 bool WriteTracker::addPending(const OSCMessage& msg) {
@@ -81,8 +81,8 @@ WriteTracker::Due WriteTracker::checkConfirms() {
             continue;
         }
         record.asked = true;
-        record.due = now + seconds(m_settings.confirmEvery);
-        due.queries.emplace_back(it.key());
+        record.due = now + seconds(m_timing.confirmEvery);
+        due.queries << it.key();
         ++it;
     }
     return due;
@@ -102,7 +102,7 @@ std::optional<OSCMessage> WriteTracker::checkReply(const QString& address,
     const auto now = m_now();
     record.attempts += 1;
     record.asked = false;
-    record.due = now + seconds(m_settings.confirmFirst);
+    record.due = now + seconds(m_timing.confirmFirst);
     m_localChangeTime.insert(address, now);
     return record.expected;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "X32Kit/console/ConsoleTiming.h"
 #include "X32Kit/osc/OSC.h"
 
 #include <QHash>
@@ -24,15 +25,10 @@ class WriteTracker {
 public:
     using Clock = std::chrono::steady_clock;
 
-    struct Settings {
-        double echoWindow = 0.6;   // inbound values ignored after a local write
-        double confirmFirst = 0.8; // first query of a written value
-        double confirmEvery = 1.0; // later queries of an unconfirmed write
-    };
-
     explicit WriteTracker(std::function<Clock::time_point()> now = {});
 
-    void setSettings(const Settings& settings) { m_settings = settings; }
+    // Reads echoWindow, confirmFirst and confirmEvery.
+    void setTiming(const ConsoleTiming& timing) { m_timing = timing; }
 
     // Records a write leaving now. A routed address gets a confirmation record (replacing an
     // earlier one): 3 attempts for an ordinary write, 10 for a persistent one (a burst's).
@@ -49,9 +45,10 @@ public:
     std::vector<OSCMessage> takePending();
     void clearPending() { m_pending.clear(); }
 
-    // Confirmation queries due now, and the writes given up (their attempts ran out unanswered).
+    // Addresses whose confirmation query is due now, and the writes given up (their attempts ran
+    // out unanswered).
     struct Due {
-        std::vector<OSCMessage> queries;
+        QStringList queries;
         QStringList givenUp;
     };
     Due checkConfirms();
@@ -76,7 +73,7 @@ private:
     };
 
     std::function<Clock::time_point()> m_now;
-    Settings m_settings;
+    ConsoleTiming m_timing;
     QHash<QString, OSCMessage> m_pending;
     QHash<QString, Confirm> m_confirms;
     // Entries are never removed: an entry older than the echo window has no effect.

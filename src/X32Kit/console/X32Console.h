@@ -1,6 +1,7 @@
 #pragma once
 
 #include "X32Kit/console/ConnectionState.h"
+#include "X32Kit/console/ConsoleTiming.h"
 #include "X32Kit/console/LinkedChange.h"
 #include "X32Kit/console/PartyMode.h"
 #include "X32Kit/model/Processing.h"
@@ -71,25 +72,7 @@ class X32Console : public QObject {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Every interval the connection waits for, in seconds. The defaults are the console protocol's;
-    // tests shrink them to keep timing behaviour fast and bounded. Set before connect().
-    struct Timing {
-        double ioTick = 1.0;            // keep-alive, subscription renewal, silence checks
-        double silenceOnline = 5.0;     // a connected console without datagrams for longer: silent
-        double silenceConnecting = 4.0; // a connect without any answer for longer: no response
-        double echoWindow = 0.6;        // inbound values ignored after a local write
-        double coalesce = 0.02;         // continuous values gathered per address
-        double confirmFirst = 0.8;      // first query of a written value
-        double confirmEvery = 1.0;      // later queries of an unconfirmed write
-        double pollFirst = 3.0;
-        double pollEvery = 0.25;
-        double infoPacing = 0.01;   // between chunks of the information queries
-        double queryPacing = 0.012; // between chunks of 8 synchronisation queries
-        double retrySlack = 0.5;    // wait after the last paced chunk before re-asking
-        double sceneResync = 0.6;   // re-read after a scene recall
-        double partyFrame = 0.04;
-        double burstPause = 0.01; // after each group of a burst, on the I/O queue
-    };
+    using Timing = ConsoleTiming;
 
     // Told every user change after it has been sent, so linked consoles can repeat it.
     using UserChangeHook = std::function<void(X32Console&, const LinkedChange&)>;
@@ -100,9 +83,6 @@ public:
     ~X32Console() override;
     X32Console(const X32Console&) = delete;
     X32Console& operator=(const X32Console&) = delete;
-
-    // A console filled with sample data for design-time previews.
-    static std::unique_ptr<X32Console> demo();
 
     // Entry fields (saved by the application).
     QUuid id() const { return m_id; }
@@ -146,7 +126,6 @@ public:
 
     const UserChangeHook& onUserChange() const { return m_onUserChange; }
     void setOnUserChange(UserChangeHook hook) { m_onUserChange = std::move(hook); }
-    const TrafficLog& trafficLog() const { return m_trafficLog; }
     void setTrafficLog(TrafficLog log) { m_trafficLog = std::move(log); }
 
     const Timing& timing() const { return m_timing; }
@@ -162,13 +141,6 @@ public:
     void handle(const OSCMessage& msg);
     // The lastError text of a failed send to the console at ip.
     static QString sendErrorText(int errorNumber, const QString& ip);
-    int routeCount() const;
-    bool hasRoute(const QString& address) const;
-
-    // Meter blobs: a 4-byte count that is not trusted, then little-endian floats.
-    static QList<float> meterFloats(QByteArrayView blob);
-    // Analyser blob: a 4-byte count, then up to 100 little-endian int16 values of 1/256 dB.
-    static QList<float> rtaValues(QByteArrayView blob);
 
     // Synchronisation and on-demand loading.
     void refresh();
@@ -207,8 +179,6 @@ public:
     void stopParty();
     // Ends a running party at application quit and waits until its restore has been sent.
     void stopPartyBeforeQuit();
-    // Fader value of channel i + 1 (i = 0...15) at wall-clock time t (seconds since 1970).
-    static float partyFaderValue(PartyMode mode, int i, double t);
 
 signals:
     void displayNameChanged();
@@ -233,6 +203,9 @@ signals:
     void pendingFlushed();
 
 private:
+    // The sample console of view tests and benchmarks looks connected without a connection.
+    friend struct DemoConsole;
+
     // Queues work on the I/O queue; it does nothing once the console has been released.
     void onIO(std::function<void(ConsoleIO&)> work);
 
@@ -249,13 +222,20 @@ private:
     void resetMeters();
     void setSendError(int err, const QString& ip);
 
-    // Inbound.
+    // Inbound. Each handle part returns true when the message was its own.
+    bool handleMeters(const OSCMessage& msg);
+    bool handleInfo(const OSCMessage& msg);
+    // A routed value, by the row of its route's kind.
     void apply(const Route& route, const OSCArgument& arg);
     void applyHeadampIndex(StripState& strip, const OSCArgument& arg);
+    // Every channel fed by the headamp shows its gain or phantom power.
+    void setOnHeadamp(int headamp, const QString& key, float value);
     void updateAnySolo();
-    bool applyProcessing(StripState& strip, const ProcParam& param, float value);
     void applyMeters0(QByteArrayView blob);
     void applyMeters2(QByteArrayView blob);
+
+    // A headamp change from this console: mirrored on every channel it feeds and sent.
+    bool applyProcessing(StripState& strip, const ProcParam& param, float value);
 
     // Outbound.
     void transmit(const OSCMessage& msg, bool continuous);
@@ -269,10 +249,10 @@ private:
     QStringList syncAddresses() const;
     QStringList processingAddresses(const StripState& strip) const;
     void startSync(const QStringList& addresses);
-    void sendPaced(std::vector<OSCMessage> msgs, int batch, double interval);
+    // "/xinfo" and "/info", asked at every first reply and refresh.
+    void askInfo();
     // Queries leave through the console's one pacer (synchronisation, polling, confirmations).
     void sendQueries(const QStringList& addresses);
-    void pace(std::vector<OSCMessage> queries);
     void startPolling();
     void pollTick();
 

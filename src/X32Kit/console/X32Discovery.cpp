@@ -19,7 +19,7 @@ namespace x32 {
 
 namespace {
 
-constexpr std::array<double, 3> kPassTimes{0.0, 0.7, 1.4};
+constexpr std::array<double, 3> passTimes{0.0, 0.7, 1.4};
 
 // By address as a number (127.0.0.9 before 127.0.0.10); a text that is no dotted quad, which a
 // reply never gives, after every address.
@@ -140,7 +140,7 @@ void X32Discovery::scanIO(const QPointer<X32Discovery>& self, const std::weak_pt
     const QByteArray query = OSCMessage(QStringLiteral("/xinfo")).encoded();
     // The first send error of the whole scan; only this scan's steps touch it.
     auto firstError = std::make_shared<int>(0);
-    for (const double at : kPassTimes) {
+    for (const double at : passTimes) {
         queue.asyncAfter(at, [socket, destinations, query, firstError] {
             // A scan shorter than the passes has closed its socket already.
             if (socket->isClosed()) return;
@@ -152,7 +152,7 @@ void X32Discovery::scanIO(const QPointer<X32Discovery>& self, const std::weak_pt
     }
     queue.asyncAfter(duration, [socket, io, self, firstError] {
         socket->close();
-        if (std::shared_ptr<IO> state = io.lock()) state->socket.reset();
+        if (std::shared_ptr<IO> live = io.lock()) live->socket.reset();
         onMain(self, [self, error = *firstError] { self->finishScan(error); });
     });
 }

@@ -132,9 +132,7 @@ bool matches(const NameTokens& name, QLatin1String keyword) {
 
 // ---- Profiles ----------------------------------------------------------------------------------
 
-constexpr int lowShelf = 1;
-constexpr int peq = 2;
-constexpr int highShelf = 4;
+using enum EQBandType;
 
 constexpr CurvePoint kickCurve[] = {{30, -8},    {50, 0},     {80, 0},     {150, -4},
                                     {300, -10},  {500, -12},  {1000, -14}, {3000, -10},
@@ -222,9 +220,13 @@ constexpr std::array<Profile, allInstruments.size()> profiles = {{
 // ---- Suggestions -------------------------------------------------------------------------------
 
 constexpr int bins = EQMath::rtaBins;
+// Bin numbers are ints: neighbours are found by subtracting, and every use is range-checked first.
+constexpr std::size_t at(int bin) {
+    return static_cast<std::size_t>(bin);
+}
 
 struct Move {
-    int type;
+    EQBandType type;
     double f;
     double g;
     double q;
@@ -308,19 +310,21 @@ void addResonanceMoves(std::span<const float> spectrum, std::span<const double> 
     std::vector<Candidate> candidates;
     std::vector<double> around;
     for (int k : valid) {
-        if (k < 1 || k > bins - 2 || frequencies[k] < 150 || frequencies[k] > 8000) continue;
-        if (spectrum[k] < spectrum[k - 1] || spectrum[k] < spectrum[k + 1]) continue;
+        if (k < 1 || k > bins - 2 || frequencies[at(k)] < 150 || frequencies[at(k)] > 8000)
+            continue;
+        if (spectrum[at(k)] < spectrum[at(k - 1)] || spectrum[at(k)] < spectrum[at(k + 1)])
+            continue;
         // The peak and its two neighbours would raise the local level they are compared with.
         around.clear();
         for (int n = std::max(0, k - 5); n <= std::min(bins - 1, k + 5); ++n)
-            if (std::abs(n - k) >= 2) around.push_back(spectrum[n]);
-        const double excess = spectrum[k] - detail::median(around);
+            if (std::abs(n - k) >= 2) around.push_back(spectrum[at(n)]);
+        const double excess = spectrum[at(k)] - detail::median(around);
         if (excess > 6) candidates.push_back({k, excess});
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.excess > b.excess; });
     for (std::size_t c = 0; c < std::min<std::size_t>(2, candidates.size()); ++c)
-        moves.push_back({peq, frequencies[candidates[c].bin],
+        moves.push_back({peq, frequencies[at(candidates[c].bin)],
                          -std::min(0.8 * candidates[c].excess, 8.0), 5, true});
 }
 
@@ -334,12 +338,12 @@ void addBroadMoves(std::span<double> correction, std::span<const double> frequen
     while (moves.size() < budget) {
         int p = valid.front();
         for (int k : valid)
-            if (weight(correction[k]) > weight(correction[p])) p = k;
-        const double c = correction[p];
+            if (weight(correction[at(k)]) > weight(correction[at(p)])) p = k;
+        const double c = correction[at(p)];
         if (std::abs(c) < 1.5) break;
 
         const auto belongs = [&](int n) {
-            return correction[n] * c > 0 && std::abs(correction[n]) >= std::abs(c) / 2;
+            return correction[at(n)] * c > 0 && std::abs(correction[at(n)]) >= std::abs(c) / 2;
         };
         int j = p;
         while (j > 0 && belongs(j - 1))
@@ -349,17 +353,18 @@ void addBroadMoves(std::span<double> correction, std::span<const double> frequen
             ++i;
         // One bin step per bin of the region.
         const double ratio = std::pow(2.0, (i - j + 1) * std::log2(1000.0) / (bins - 1));
-        Move move{peq, frequencies[p], c, detail::bandwidthQ(ratio), false};
-        if (j <= valid.front() + 1 && frequencies[p] < 150) {
+        Move move{peq, frequencies[at(p)], c, detail::bandwidthQ(ratio), false};
+        if (j <= valid.front() + 1 && frequencies[at(p)] < 150) {
             move.type = lowShelf;
-            move.f = frequencies[i];
-        } else if (i >= valid.back() - 1 && frequencies[p] > 6000) {
+            move.f = frequencies[at(i)];
+        } else if (i >= valid.back() - 1 && frequencies[at(p)] > 6000) {
             move.type = highShelf;
-            move.f = frequencies[j];
+            move.f = frequencies[at(j)];
         }
         moves.push_back(move);
         for (int k : valid)
-            correction[k] -= EQMath::response(move.type, frequencies[k], move.f, move.g, move.q);
+            correction[at(k)] -= EQMath::response(static_cast<int>(move.type), frequencies[at(k)],
+                                                  move.f, move.g, move.q);
     }
 }
 
@@ -392,15 +397,15 @@ EQSuggestion suggest(Instrument instrument, StripKind kind, std::span<const floa
 
     std::array<double, bins> frequencies;
     for (int k = 0; k < bins; ++k)
-        frequencies[k] = EQMath::rtaFrequency(k);
+        frequencies[at(k)] = EQMath::rtaFrequency(k);
     const QList<float> smoothed = detail::smooth(spectrum, 3);
 
     // Bins far below the loudest one are noise, not the instrument.
     const float floor = *std::max_element(spectrum.begin(), spectrum.end()) - 45.0f;
     std::vector<int> valid;
     for (int k = 0; k < bins; ++k)
-        if (profile.analysisLow <= frequencies[k] && frequencies[k] <= profile.analysisHigh &&
-            spectrum[k] > floor)
+        if (profile.analysisLow <= frequencies[at(k)] &&
+            frequencies[at(k)] <= profile.analysisHigh && spectrum[at(k)] > floor)
             valid.push_back(k);
     if (valid.size() < 10) return startingPoint(instrument, kind);
 
@@ -408,15 +413,15 @@ EQSuggestion suggest(Instrument instrument, StripKind kind, std::span<const floa
     std::array<double, bins> deviation{};
     std::vector<double> deviations;
     for (int k : valid) {
-        deviation[k] = smoothed[k] - detail::target(profile.curve, frequencies[k]);
-        deviations.push_back(deviation[k]);
+        deviation[at(k)] = smoothed[k] - detail::target(profile.curve, frequencies[at(k)]);
+        deviations.push_back(deviation[at(k)]);
     }
     const double offset = detail::median(std::move(deviations));
 
     // Correct 70 % of the deviation; cuts up to 8 dB, boosts only up to 4 dB.
     std::array<double, bins> correction{};
     for (int k : valid)
-        correction[k] = std::clamp(-0.7 * (deviation[k] - offset), -8.0, 4.0);
+        correction[at(k)] = std::clamp(-0.7 * (deviation[at(k)] - offset), -8.0, 4.0);
 
     const std::size_t budget = kind == StripKind::dca ? 0 : 4;
     std::vector<Move> moves;
@@ -431,14 +436,14 @@ std::optional<QList<float>> average(std::span<const QList<float>> frames, int mi
     for (const QList<float>& frame : frames) {
         if (frame.size() != bins || *std::max_element(frame.begin(), frame.end()) <= -60) continue;
         for (int k = 0; k < bins; ++k)
-            power[k] += std::pow(10.0, frame[k] / 10.0);
+            power[at(k)] += std::pow(10.0, frame[k] / 10.0);
         ++used;
     }
     // Without a single usable frame there is nothing to average, whatever the minimum.
     if (used == 0 || used < minimumFrames) return std::nullopt;
     QList<float> result(bins);
     for (int k = 0; k < bins; ++k)
-        result[k] = static_cast<float>(10 * std::log10(std::max(1e-12, power[k] / used)));
+        result[k] = static_cast<float>(10 * std::log10(std::max(1e-12, power[at(k)] / used)));
     return result;
 }
 

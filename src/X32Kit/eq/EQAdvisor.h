@@ -2,6 +2,7 @@
 
 #include "X32Kit/eq/EQSuggestion.h"
 #include "X32Kit/eq/Instrument.h"
+#include "X32Kit/model/Processing.h"
 #include "X32Kit/model/X32Types.h"
 
 #include <QList>
@@ -56,7 +57,7 @@ struct CurvePoint {
 
 // One starting-point band; type is the console's EQ type index (1 Low Shelf, 2 PEQ, 4 High Shelf).
 struct PresetBand {
-    int type;
+    EQBandType type;
     float f;
     float g;
     float q;

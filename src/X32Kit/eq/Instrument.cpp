@@ -33,13 +33,13 @@ const InstrumentText& textOf(Instrument instrument) {
 
 } // namespace
 
-QString rawValue(Instrument instrument) {
+QString identifier(Instrument instrument) {
     return QString::fromLatin1(textOf(instrument).raw);
 }
 
-std::optional<Instrument> instrumentFromRawValue(QStringView raw) {
+std::optional<Instrument> parseInstrument(QStringView text) {
     for (Instrument instrument : allInstruments)
-        if (raw == QLatin1String(textOf(instrument).raw)) return instrument;
+        if (text == QLatin1String(textOf(instrument).raw)) return instrument;
     return std::nullopt;
 }
 

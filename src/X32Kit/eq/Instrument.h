@@ -35,9 +35,9 @@ inline constexpr std::array<Instrument, 14> allInstruments = {
 };
 
 // The stable identifier ("kick", "hiHat", ...), also the instrument's id in lists.
-QString rawValue(Instrument instrument);
-// Exactly the fourteen raw values; anything else (other case, blanks) gives no instrument.
-std::optional<Instrument> instrumentFromRawValue(QStringView raw);
+QString identifier(Instrument instrument);
+// Exactly the fourteen identifiers; anything else (other case, blanks) gives no instrument.
+std::optional<Instrument> parseInstrument(QStringView text);
 // The display name ("Hi-Hat", "Keys / Piano", ...).
 QString name(Instrument instrument);
 // Sung voices only: speech is not a vocal.

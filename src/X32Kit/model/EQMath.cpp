@@ -44,13 +44,15 @@ double bandResponse(int type, const Evaluation& at, double f0, double gain, doub
     const double w0 = 2 * std::numbers::pi * f0 / sampleRate;
     const double c = std::cos(w0);
     const double s = std::sin(w0);
-    const double alpha = (type == 2 || type == 3) ? s / (2 * (q <= 0.1 ? 0.1 : q)) : s / fixedQTerm;
+    const auto band = static_cast<EQBandType>(type);
+    const bool peaking = band == EQBandType::peq || band == EQBandType::vintageEQ;
+    const double alpha = peaking ? s / (2 * (q <= 0.1 ? 0.1 : q)) : s / fixedQTerm;
     const double A = std::pow(10.0, gain / 40);
     const double S = 2 * std::sqrt(A) * alpha;
 
     double b0 = 0, b1 = 0, b2 = 0, a0 = 0, a1 = 0, a2 = 0;
-    switch (type) {
-    case 0: // Low Cut (high-pass)
+    switch (band) {
+    case EQBandType::lowCut: // high-pass
         b0 = (1 + c) / 2;
         b1 = -(1 + c);
         b2 = (1 + c) / 2;
@@ -58,7 +60,7 @@ double bandResponse(int type, const Evaluation& at, double f0, double gain, doub
         a1 = -2 * c;
         a2 = 1 - alpha;
         break;
-    case 1: // Low Shelf
+    case EQBandType::lowShelf:
         b0 = A * ((A + 1) - (A - 1) * c + S);
         b1 = 2 * A * ((A - 1) - (A + 1) * c);
         b2 = A * ((A + 1) - (A - 1) * c - S);
@@ -66,8 +68,8 @@ double bandResponse(int type, const Evaluation& at, double f0, double gain, doub
         a1 = -2 * ((A - 1) + (A + 1) * c);
         a2 = (A + 1) + (A - 1) * c - S;
         break;
-    case 2: // PEQ
-    case 3: // Vintage EQ: the same peaking response
+    case EQBandType::peq:
+    case EQBandType::vintageEQ: // the same peaking response
         b0 = 1 + alpha * A;
         b1 = -2 * c;
         b2 = 1 - alpha * A;
@@ -75,7 +77,7 @@ double bandResponse(int type, const Evaluation& at, double f0, double gain, doub
         a1 = -2 * c;
         a2 = 1 - alpha / A;
         break;
-    case 4: // High Shelf
+    case EQBandType::highShelf:
         b0 = A * ((A + 1) + (A - 1) * c + S);
         b1 = -2 * A * ((A - 1) + (A + 1) * c);
         b2 = A * ((A + 1) + (A - 1) * c - S);
@@ -83,7 +85,7 @@ double bandResponse(int type, const Evaluation& at, double f0, double gain, doub
         a1 = 2 * ((A - 1) - (A + 1) * c);
         a2 = (A + 1) - (A - 1) * c - S;
         break;
-    case 5: // High Cut (low-pass)
+    case EQBandType::highCut: // low-pass
         b0 = (1 - c) / 2;
         b1 = 1 - c;
         b2 = (1 - c) / 2;

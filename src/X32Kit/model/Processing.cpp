@@ -61,13 +61,14 @@ Processing::Key makeKey(const char* prefix) {
 
 } // namespace
 
-QString rawValue(ProcSection section) {
+QString identifier(ProcSection section) {
     return text(sectionRaw[static_cast<std::size_t>(section)]);
 }
 
-std::optional<ProcSection> procSectionFromRawValue(QStringView raw) {
+std::optional<ProcSection> parseProcSection(QStringView text) {
     for (ProcSection section : allProcSections)
-        if (raw == QLatin1StringView(sectionRaw[static_cast<std::size_t>(section)])) return section;
+        if (text == QLatin1StringView(sectionRaw[static_cast<std::size_t>(section)]))
+            return section;
     return std::nullopt;
 }
 
@@ -196,12 +197,13 @@ Band band(int n, int of) {
     };
     const float hz = of == 4 ? pick(fourBandHz) : pick(sixBandHz);
 
-    const float typeDefault = n == of ? 4 : (n == 1 ? 1 : 2);
+    const EQBandType typeDefault =
+        n == of ? EQBandType::highShelf : (n == 1 ? EQBandType::lowShelf : EQBandType::peq);
     ProcParam freq = logarithmic(prefix + QStringLiteral("f"), "Freq", 20, 20000, "Hz", 201, 0);
     freq.defaultValue = freq.wire(hz);
     return {
         n,
-        choice(prefix + QStringLiteral("type"), "Type", eqTypes(), typeDefault),
+        choice(prefix + QStringLiteral("type"), "Type", eqTypes(), static_cast<float>(typeDefault)),
         freq,
         linear(prefix + QStringLiteral("g"), "Gain", -15, 15, "dB", 121, 0.5f),
         logarithmic(prefix + QStringLiteral("q"), "Q", 10, 0.3f, "Q", 72, 33.0f / 71),

@@ -18,8 +18,13 @@ inline constexpr std::array<ProcSection, 5> allProcSections{ProcSection::preamp,
                                                             ProcSection::gate,
                                                             ProcSection::dynamics, ProcSection::eq};
 
-QString rawValue(ProcSection section);
-std::optional<ProcSection> procSectionFromRawValue(QStringView raw);
+// "preamp", "delay", …: the section's stable identifier, and its parser (exact match only).
+QString identifier(ProcSection section);
+std::optional<ProcSection> parseProcSection(QStringView text);
+
+// An EQ band's type; the value is the band's option index on the console, in the order of
+// Processing::eqTypes().
+enum class EQBandType { lowCut, lowShelf, peq, vintageEQ, highShelf, highCut };
 
 // The catalogue of every processing parameter the application knows.
 //

@@ -16,7 +16,7 @@ StripState::StripState(StripKind kind, int index, QObject* parent)
     , m_kind(kind)
     , m_index(index)
     , m_paths(kind, index)
-    , m_id(rawValue(kind) + QLatin1Char('-') + QString::number(index))
+    , m_id(identifier(kind) + QLatin1Char('-') + QString::number(index))
     , m_meter(kind == StripKind::main) {}
 
 QString StripState::displayName() const {

@@ -38,13 +38,13 @@ const KindInfo& info(StripKind kind) {
 
 } // namespace
 
-QString rawValue(StripKind kind) {
+QString identifier(StripKind kind) {
     return QString::fromLatin1(info(kind).raw);
 }
 
-std::optional<StripKind> stripKindFromRawValue(QStringView raw) {
+std::optional<StripKind> parseStripKind(QStringView text) {
     for (StripKind kind : allStripKinds)
-        if (raw == QLatin1StringView(info(kind).raw)) return kind;
+        if (text == QLatin1StringView(info(kind).raw)) return kind;
     return std::nullopt;
 }
 

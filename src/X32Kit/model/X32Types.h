@@ -10,17 +10,17 @@
 
 namespace x32 {
 
-// The eight kinds of console strip, in the console's order. The raw values ("channel", "auxIn", …)
-// are stored and used in identifiers, so they never change.
+// The eight kinds of console strip, in the console's order. The kinds' identifiers ("channel",
+// "auxIn", …) are stored and used in strip identifiers, so they never change.
 enum class StripKind { channel, auxIn, fxReturn, bus, matrix, main, mono, dca };
 
 inline constexpr std::array<StripKind, 8> allStripKinds{
     StripKind::channel, StripKind::auxIn, StripKind::fxReturn, StripKind::bus,
     StripKind::matrix,  StripKind::main,  StripKind::mono,     StripKind::dca};
 
-QString rawValue(StripKind kind);
-// Exactly the eight raw values; anything else (other case, "aux") is absent.
-std::optional<StripKind> stripKindFromRawValue(QStringView raw);
+QString identifier(StripKind kind);
+// Exactly the eight identifiers; anything else (other case, "aux") is absent.
+std::optional<StripKind> parseStripKind(QStringView text);
 
 // Per-kind facts. n is the strip number within its kind, counted from 1.
 int count(StripKind kind);

@@ -114,9 +114,9 @@ struct OSCMessage {
     OSCArgumentList arguments;
 
     OSCMessage() = default;
-    OSCMessage(QString address, OSCArgumentList arguments = {})
-        : address(std::move(address))
-        , arguments(std::move(arguments)) {}
+    OSCMessage(QString to, OSCArgumentList args = {})
+        : address(std::move(to))
+        , arguments(std::move(args)) {}
 
     // The datagram of this message (never a bundle). The address is written unchecked; blobs
     // must be shorter than 2^32 bytes.

@@ -180,8 +180,8 @@ std::unique_ptr<QueueTimer> SerialQueue::makeTimer(double firstDelay, double int
                 timer->start(every);
             }
             // The handler may cancel this very timer; keep it alive for the call.
-            auto handler = state->handler;
-            if (handler) handler();
+            auto current = state->handler;
+            if (current) current();
         });
         state->timer = timer;
         timer->start();

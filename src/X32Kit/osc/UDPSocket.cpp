@@ -15,8 +15,8 @@
 namespace x32 {
 
 namespace {
-constexpr int kReceiveBufferBytes = 1 << 20;
-constexpr size_t kDatagramBufferBytes = 65536;
+constexpr int receiveBufferBytes = 1 << 20;
+constexpr size_t datagramBufferBytes = 65536;
 } // namespace
 
 QString SocketError::description() const {
@@ -24,8 +24,8 @@ QString SocketError::description() const {
 }
 
 struct UDPSocket::State {
-    explicit State(int fd)
-        : fd(fd) {}
+    explicit State(int socketFd)
+        : fd(socketFd) {}
     const int fd;
     bool closed = false;
     ReceiveHandler onReceive;
@@ -47,7 +47,7 @@ UDPSocket::OpenResult UDPSocket::open(bool broadcast, quint16 localPort, quint32
         ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
     }
     // Bursts of replies and meter blobs must not be dropped while the queue is busy.
-    const int receiveBuffer = kReceiveBufferBytes;
+    const int receiveBuffer = receiveBufferBytes;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
 
     sockaddr_in local{};
@@ -109,13 +109,13 @@ void UDPSocket::start(SerialQueue& queue) {
         const auto state = weak.lock();
         if (!state) return;
         if (!state->buffer)
-            state->buffer = std::make_unique_for_overwrite<char[]>(kDatagramBufferBytes);
+            state->buffer = std::make_unique_for_overwrite<char[]>(datagramBufferBytes);
         char* buffer = state->buffer.get();
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
         bool delivered = false;
         while (!state->closed) {
             sockaddr_in from{};
-            iovec io{buffer, kDatagramBufferBytes};
+            iovec io{buffer, datagramBufferBytes};
             msghdr header{};
             header.msg_name = &from;
             header.msg_namelen = sizeof from;

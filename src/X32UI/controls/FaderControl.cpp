@@ -1,6 +1,7 @@
 #include "X32UI/controls/FaderControl.h"
 
 #include "X32Kit/model/X32Types.h"
+#include "X32UI/controls/BandedFill.h"
 #include "X32UI/controls/FaderCap.h"
 #include "X32UI/controls/Theme.h"
 
@@ -18,8 +19,6 @@ constexpr qreal tickEnd = 22;
 constexpr qreal unityTickEnd = 25;
 constexpr qreal labelX = 7;
 constexpr qreal labelSize = 8;
-// Device rows Qt fills on the painting thread (see the track).
-constexpr int fillBandDeviceRows = 64;
 constexpr qreal trackRadius = 2;
 } // namespace
 
@@ -85,13 +84,11 @@ void FaderControl::Geometry::paint(QPainter& painter, float value,
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::grey(0, 0.75));
-    // Qt hands a translucent fill taller than about 100 px to its thread pool, one task per 64
-    // rows, and a mixer screen paints dozens of tracks at once: the hand-offs cost more than the
-    // fills. The rounded ends are drawn clipped to their rows and the straight part between them
-    // in bands of whole rows, which draws the same track on this thread.
+    // The track is tall and translucent: the rounded ends are drawn clipped to their rows and the
+    // straight part between them as a banded fill of whole rows, which draws the same track on
+    // this thread.
     const QRectF track = trackRect();
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const int trackBand = std::max(1, int(fillBandDeviceRows / dpr));
+    const int trackBand = BandedFill::bandHeight(painter);
     const int endRows = int(std::ceil(trackRadius));
     const int top = int(std::floor(track.top())) + endRows;
     const int bottom = int(std::ceil(track.bottom())) - endRows;
@@ -108,10 +105,8 @@ void FaderControl::Geometry::paint(QPainter& painter, float value,
     } else {
         drawRows(top - endRows, top);
         drawRows(bottom, bottom + endRows);
-        for (int y = top; y < bottom; y += trackBand)
-            painter.fillRect(
-                QRectF(track.left(), y, track.width(), std::min(trackBand, bottom - y)),
-                painter.brush());
+        BandedFill::fill(painter, QRectF(track.left(), top, track.width(), bottom - top),
+                         painter.brush());
     }
     painter.restore();
     // Whole pixels keep the cap's grip lines crisp at 1x.

@@ -90,13 +90,12 @@ QPointF HoverControlRouter::wheelDelta(const QWheelEvent& e, bool altTurnsSidewa
     return delta;
 }
 
-// The AppKit fields this routing was first written against, and their Qt counterparts:
-// - phase began / may begin → Qt::ScrollBegin; the momentum phase (fingers left the pad) →
-//   Qt::ScrollMomentum; no phase and no momentum phase (a mouse wheel) → Qt::NoScrollPhase.
-// - scrollingDeltaX/Y → pixelDelta() in points where the device is precise
-//   (hasPreciseScrollingDeltas), otherwise angleDelta() ÷ 120, i.e. wheel lines. Both count
-//   positive for a wheel turned away from the user, as AppKit does.
-// - isDirectionInvertedFromDevice (natural scrolling) → inverted().
+// What a wheel event tells the routing:
+// - Qt::ScrollBegin starts a touchpad gesture; Qt::ScrollMomentum follows once the fingers
+//   have left the pad; Qt::NoScrollPhase is a mouse wheel.
+// - pixelDelta() in points where the device is precise, otherwise angleDelta() ÷ 120, i.e.
+//   wheel lines. Both count positive for a wheel turned away from the user.
+// - inverted() marks natural scrolling.
 bool HoverControlRouter::scroll(const QWheelEvent& e, const QWindow* window) {
     const bool precise = !e.pixelDelta().isNull();
     static const bool altTurnsSideways = QGuiApplication::platformName() == QLatin1String("xcb");

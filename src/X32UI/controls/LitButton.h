@@ -29,7 +29,6 @@ public:
     void setOn(bool on);
     const QColor& color() const { return m_color; }
     void setColor(const QColor& color);
-    std::optional<int> fixedWidth() const { return m_width; }
     void setFixedWidthOption(std::optional<int> width);
     // Runs on every click.
     void setAction(std::function<void()> action) { m_action = std::move(action); }

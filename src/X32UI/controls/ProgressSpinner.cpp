@@ -8,8 +8,8 @@
 namespace x32::ui {
 
 namespace {
-constexpr int kFrameMs = 50;
-constexpr int kStepDegrees = 30;
+constexpr int frameMs = 50;
+constexpr int stepDegrees = 30;
 } // namespace
 
 ProgressSpinner::ProgressSpinner(int diameter, QWidget* parent)
@@ -30,12 +30,12 @@ void ProgressSpinner::paintEvent(QPaintEvent*) {
 
 void ProgressSpinner::timerEvent(QTimerEvent* event) {
     if (event->timerId() != m_timer.timerId()) return QWidget::timerEvent(event);
-    m_angle = (m_angle + kStepDegrees) % 360;
+    m_angle = (m_angle + stepDegrees) % 360;
     update();
 }
 
 void ProgressSpinner::showEvent(QShowEvent*) {
-    m_timer.start(kFrameMs, this);
+    m_timer.start(frameMs, this);
 }
 
 void ProgressSpinner::hideEvent(QHideEvent*) {

@@ -9,6 +9,8 @@ namespace x32::ui {
 // A small indeterminate progress spinner: an arc that turns while the widget is on screen. The
 // timer stops whenever it is hidden, so a spinner left in a closed view costs nothing.
 class ProgressSpinner : public QWidget {
+    Q_OBJECT
+
 public:
     explicit ProgressSpinner(int diameter, QWidget* parent = nullptr);
 

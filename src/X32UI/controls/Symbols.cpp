@@ -18,7 +18,7 @@ struct Entry {
     const char* name;
     char16_t codepoint;
 };
-constexpr Entry kTable[] = {
+constexpr Entry table[] = {
     {"antenna.radiowaves.left.and.right", 0xe1e2}, // wifi_tethering
     {"arrow.clockwise", 0xe5d5},                   // refresh
     {"cable.connector", 0xefe6},                   // cable
@@ -84,7 +84,7 @@ private:
 QString glyph(const QString& name) {
     static const QHash<QString, QString> glyphs = [] {
         QHash<QString, QString> h;
-        for (const Entry& e : kTable)
+        for (const Entry& e : table)
             h.insert(QString::fromLatin1(e.name), QString(QChar(e.codepoint)));
         return h;
     }();

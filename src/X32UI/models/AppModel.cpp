@@ -113,8 +113,6 @@ void AppModel::wire(X32Console& console) {
     m_observers[console.id()] = std::move(subscription);
 }
 
-// MARK: the list
-
 X32Console& AppModel::addConsole(const QString& name, const QString& host, quint16 port,
                                  bool connect) {
     assertMain();
@@ -165,8 +163,6 @@ bool AppModel::isKnown(const DiscoveredConsole& found) const {
         return console->host() == found.ip && console->port() == found.port;
     });
 }
-
-// MARK: connections, links and parties
 
 void AppModel::connect(X32Console& console) {
     assertMain();

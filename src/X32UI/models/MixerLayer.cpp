@@ -10,7 +10,7 @@ struct Names {
     const char16_t* title;
     const char16_t* sectionTitle;
 };
-constexpr Names kNames[] = {
+constexpr Names names[] = {
     {u"Ch 1\u201316", u"Inputs 1\u201316"},     {u"Ch 17\u201332", u"Inputs 17\u201332"},
     {u"Aux / FX", u"Aux In \u00b7 FX Returns"}, {u"Bus 1\u201316", u"Mix Buses"},
     {u"Mtx / Mono", u"Matrix \u00b7 Mono"},     {u"DCA", u"DCA Groups"},
@@ -19,7 +19,7 @@ constexpr Names kNames[] = {
 } // namespace
 
 QString title(MixerLayer layer) {
-    return QString::fromUtf16(kNames[static_cast<int>(layer)].title);
+    return QString::fromUtf16(names[static_cast<int>(layer)].title);
 }
 
 std::optional<MixerLayer> fromTitle(const QString& text) {
@@ -29,7 +29,7 @@ std::optional<MixerLayer> fromTitle(const QString& text) {
 }
 
 QString sectionTitle(MixerLayer layer) {
-    return QString::fromUtf16(kNames[static_cast<int>(layer)].sectionTitle);
+    return QString::fromUtf16(names[static_cast<int>(layer)].sectionTitle);
 }
 
 std::vector<StripState*> strips(MixerLayer layer, const X32Console& console) {

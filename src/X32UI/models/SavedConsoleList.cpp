@@ -15,12 +15,12 @@ namespace x32::ui {
 
 namespace {
 
-const QString kId = QStringLiteral("id");
-const QString kName = QStringLiteral("name");
-const QString kHost = QStringLiteral("host");
-const QString kPort = QStringLiteral("port");
-const QString kLinked = QStringLiteral("linked");
-const QString kAutoConnect = QStringLiteral("autoConnect");
+const QString idKey = QStringLiteral("id");
+const QString nameKey = QStringLiteral("name");
+const QString hostKey = QStringLiteral("host");
+const QString portKey = QStringLiteral("port");
+const QString linkedKey = QStringLiteral("linked");
+const QString autoConnectKey = QStringLiteral("autoConnect");
 
 // Only the standard 36-character form counts as an id; QUuid alone would also take braces.
 std::optional<QUuid> uuidFromText(const QString& text) {
@@ -40,13 +40,13 @@ std::optional<quint16> portFromJson(const QJsonValue& value) {
 std::optional<SavedConsole> record(const QJsonValue& element) {
     if (!element.isObject()) return std::nullopt;
     const QJsonObject object = element.toObject();
-    const QJsonValue id = object.value(kId);
-    const QJsonValue name = object.value(kName);
-    const QJsonValue host = object.value(kHost);
-    const QJsonValue linked = object.value(kLinked);
-    const QJsonValue autoConnect = object.value(kAutoConnect);
+    const QJsonValue id = object.value(idKey);
+    const QJsonValue name = object.value(nameKey);
+    const QJsonValue host = object.value(hostKey);
+    const QJsonValue linked = object.value(linkedKey);
+    const QJsonValue autoConnect = object.value(autoConnectKey);
     const std::optional<QUuid> uuid = id.isString() ? uuidFromText(id.toString()) : std::nullopt;
-    const std::optional<quint16> port = portFromJson(object.value(kPort));
+    const std::optional<quint16> port = portFromJson(object.value(portKey));
     if (!uuid || !name.isString() || !host.isString() || !port || !linked.isBool() ||
         !autoConnect.isBool())
         return std::nullopt;
@@ -96,12 +96,12 @@ QByteArray SavedConsoleList::encode(const std::vector<SavedConsole>& consoles) {
     QJsonArray list;
     for (const SavedConsole& console : consoles)
         list.append(QJsonObject{
-            {kId, console.id.toString(QUuid::WithoutBraces).toUpper()},
-            {kName, console.name},
-            {kHost, console.host},
-            {kPort, int(console.port)},
-            {kLinked, console.linked},
-            {kAutoConnect, console.autoConnect},
+            {idKey, console.id.toString(QUuid::WithoutBraces).toUpper()},
+            {nameKey, console.name},
+            {hostKey, console.host},
+            {portKey, int(console.port)},
+            {linkedKey, console.linked},
+            {autoConnectKey, console.autoConnect},
         });
     return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }

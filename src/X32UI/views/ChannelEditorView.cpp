@@ -2,12 +2,16 @@
 
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/model/Format.h"
+#include "X32Kit/model/Processing.h"
+#include "X32UI/controls/Box.h"
+#include "X32UI/controls/Divider.h"
 #include "X32UI/controls/LitButton.h"
 #include "X32UI/controls/ParamSlider.h"
 #include "X32UI/controls/PopUpPicker.h"
 #include "X32UI/controls/ProgressSpinner.h"
 #include "X32UI/controls/Swatch.h"
 #include "X32UI/controls/Symbols.h"
+#include "X32UI/controls/TextLabel.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/EQAssistant.h"
 #include "X32UI/views/EQAssistantPanel.h"
@@ -32,52 +36,6 @@ namespace x32::ui {
 namespace {
 
 constexpr int cardSpacing = 10;
-
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color) {
-    auto* label = new QLabel(text);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-// A horizontal rule 1 px high with `space` above and below.
-QWidget* divider(const QColor& color, int space) {
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, space, 0, space);
-    auto* line = new QWidget(box);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, color);
-    line->setPalette(palette);
-    layout->addWidget(line);
-    return box;
-}
-
-QWidget* hbox(int spacing, std::initializer_list<QWidget*> widgets, QWidget* stretchAfter) {
-    auto* box = new QWidget;
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget* w : widgets) {
-        layout->addWidget(w);
-        if (w == stretchAfter) layout->addStretch(1);
-    }
-    return box;
-}
-
-// A fixed-width box around a widget (lit buttons take the width their box offers).
-QWidget* boxed(QWidget* widget, int width) {
-    auto* box = new QWidget;
-    box->setFixedWidth(width);
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(widget);
-    return box;
-}
 
 // Shows the item whose value is `index`, or no item.
 void selectValue(QComboBox* picker, std::optional<int> index) {
@@ -111,7 +69,7 @@ ChannelEditorView::ChannelEditorView(StripState& strip, X32Console& console, EQA
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setSpacing(0);
     panel->addWidget(header());
-    panel->addWidget(divider(Qt::black, 0));
+    panel->addWidget(Divider::horizontal(Qt::black, 0));
 
     auto* column = new QWidget;
     auto* stack = new QVBoxLayout(column);
@@ -188,18 +146,19 @@ QWidget* ChannelEditorView::header() {
 
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
-    m_name = textLabel({}, Theme::textFont(Theme::TextStyle::headline, bar), Qt::white);
+    m_name = TextLabel::plain({}, Theme::textFont(Theme::TextStyle::headline, bar), Qt::white);
     m_defaultName =
-        textLabel(defaultName(m_strip.kind(), m_strip.index()),
-                  Theme::textFont(Theme::TextStyle::caption, bar), Theme::secondaryText());
+        TextLabel::plain(defaultName(m_strip.kind(), m_strip.index()),
+                         Theme::textFont(Theme::TextStyle::caption, bar), Theme::secondaryText());
     names->addWidget(m_name);
     names->addWidget(m_defaultName);
     row->addLayout(names);
     row->addStretch(1);
 
     m_spinner = new ProgressSpinner(16);
-    m_reading = textLabel(QStringLiteral("Reading\u2026"),
-                          Theme::textFont(Theme::TextStyle::caption, bar), Theme::secondaryText());
+    m_reading =
+        TextLabel::plain(QStringLiteral("Reading\u2026"),
+                         Theme::textFont(Theme::TextStyle::caption, bar), Theme::secondaryText());
     row->addWidget(m_spinner);
     row->addWidget(m_reading);
 
@@ -261,7 +220,7 @@ EditorCard* ChannelEditorView::preamp() {
 
     if (channel) {
         ParamSlider* gain = b.row(Processing::headampGain(), Theme::solo());
-        QLabel* note = textLabel(
+        QLabel* note = TextLabel::plain(
             QStringLiteral(
                 "This channel's source has no preamp on this console, so only trim applies."),
             Theme::textFont(Theme::TextStyle::caption, card), Theme::secondaryText());
@@ -291,13 +250,13 @@ EditorCard* ChannelEditorView::preamp() {
     card->addRow(buttons);
 
     if (channel) {
-        card->addRow(divider(Theme::grey(1, 0.12), 2));
-        QLabel* unit =
-            textLabel(QStringLiteral("dB/oct"), Theme::textFont(Theme::TextStyle::caption2, card),
-                      Theme::secondaryText());
-        QWidget* lowCut =
-            boxed(b.toggle(QStringLiteral("Low Cut"), Processing::lowCutOn(), Theme::sends()), 90);
-        card->addRow(hbox(
+        card->addRow(Divider::horizontal(Theme::grey(1, 0.12), 2));
+        QLabel* unit = TextLabel::plain(QStringLiteral("dB/oct"),
+                                        Theme::textFont(Theme::TextStyle::caption2, card),
+                                        Theme::secondaryText());
+        QWidget* lowCut = Box::fixedWidth(
+            b.toggle(QStringLiteral("Low Cut"), Processing::lowCutOn(), Theme::sends()), 90);
+        card->addRow(Box::row(
             6,
             {lowCut, unit,
              b.segmented(Processing::lowCutSlope(),
@@ -317,7 +276,7 @@ EditorCard* ChannelEditorView::delay() {
     card->addRow(b.row(time, Theme::sends()));
 
     QLabel* distance =
-        textLabel({}, Theme::monospaceFont(11, QFont::Normal, card), Theme::secondaryText());
+        TextLabel::plain({}, Theme::monospaceFont(11, QFont::Normal, card), Theme::secondaryText());
     b.bind([&b, distance, time] {
         const float ms = time.real(b.value(time));
         const float metres = ms * 0.343f;
@@ -335,7 +294,7 @@ EditorCard* ChannelEditorView::delay() {
         button->setAccessibleName(QStringLiteral("Delay ") + button->title() +
                                   QStringLiteral(" ms"));
     }
-    QWidget* nudge = hbox(6, {distance, minus, plus}, distance);
+    QWidget* nudge = Box::row(6, {distance, minus, plus}, distance);
     nudge->setToolTip(QStringLiteral("Nudge the delay by 0.1 ms"));
     card->addRow(nudge);
     return card;
@@ -360,13 +319,13 @@ void ChannelEditorView::dynamics(EditorCard* card) {
     EditorBlocks& b = *m_blocks;
     QWidget* mode =
         b.segmented(Processing::dynMode(), {QStringLiteral("COMP"), QStringLiteral("EXP")}, 44);
-    card->addRow(hbox(10,
-                      {mode,
-                       b.segmented(Processing::dynDetector(),
-                                   {QStringLiteral("PEAK"), QStringLiteral("RMS")}, 40),
-                       b.segmented(Processing::dynEnvelope(),
-                                   {QStringLiteral("LIN"), QStringLiteral("LOG")}, 34)},
-                      mode));
+    card->addRow(Box::row(10,
+                          {mode,
+                           b.segmented(Processing::dynDetector(),
+                                       {QStringLiteral("PEAK"), QStringLiteral("RMS")}, 40),
+                           b.segmented(Processing::dynEnvelope(),
+                                       {QStringLiteral("LIN"), QStringLiteral("LOG")}, 34)},
+                          mode));
     for (const ProcParam* p :
          {&Processing::dynThreshold(), &Processing::dynRatio(), &Processing::dynKnee(),
           &Processing::dynGain(), &Processing::dynAttack(), &Processing::dynHold(),
@@ -376,7 +335,7 @@ void ChannelEditorView::dynamics(EditorCard* card) {
                                     {QStringLiteral("PRE EQ"), QStringLiteral("POST EQ")}, 58);
     LitButton* autoTime = b.toggle(QStringLiteral("AUTO"), Processing::dynAuto(), Theme::sends());
     autoTime->setToolTip(QStringLiteral("Automatic attack and release"));
-    card->addRow(hbox(6, {position, boxed(autoTime, 56)}, position));
+    card->addRow(Box::row(6, {position, Box::fixedWidth(autoTime, 56)}, position));
     card->addRow(key(Processing::dynKey(), ProcSection::dynamics));
 }
 
@@ -386,7 +345,7 @@ QWidget* ChannelEditorView::key(const Processing::Key& key, ProcSection section)
     auto* rows = new QVBoxLayout(block);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(6);
-    rows->addWidget(divider(Theme::grey(1, 0.12), 2));
+    rows->addWidget(Divider::horizontal(Theme::grey(1, 0.12), 2));
 
     // Only where the console has a key source for this section (not every strip kind's
     // compressor has one).
@@ -447,8 +406,8 @@ QWidget* ChannelEditorView::key(const Processing::Key& key, ProcSection section)
     }
 
     if (hasParam(key.filterOn) || hasParam(key.filterType)) {
-        QWidget* filter =
-            boxed(b.toggle(QStringLiteral("Key Filter"), key.filterOn, Theme::sends()), 90);
+        QWidget* filter = Box::fixedWidth(
+            b.toggle(QStringLiteral("Key Filter"), key.filterOn, Theme::sends()), 90);
         auto* type = new PopUpPicker;
         type->setAccessibleName(QStringLiteral("Key filter type"));
         const QStringList& labels = Processing::keyFilterTypes();
@@ -462,7 +421,7 @@ QWidget* ChannelEditorView::key(const Processing::Key& key, ProcSection section)
             const QVariant v = type->itemData(row, Qt::UserRole);
             if (v.isValid()) set(v.toInt());
         });
-        rows->addWidget(hbox(6, {filter, type}, filter));
+        rows->addWidget(Box::row(6, {filter, type}, filter));
     }
     if (hasParam(key.filterFreq)) {
         ParamSlider* freq = b.row(key.filterFreq, Theme::sends());
@@ -507,11 +466,11 @@ QWidget* ChannelEditorView::band(const Processing::Band& band) {
     auto* rows = new QVBoxLayout(block);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(4);
-    rows->addWidget(divider(Theme::grey(1, 0.12), 2));
+    rows->addWidget(Divider::horizontal(Theme::grey(1, 0.12), 2));
 
     auto* dot = new Swatch(QSize(9, 9), 4.5, color);
-    QLabel* title =
-        textLabel(block->accessibleName(), Theme::font(11, QFont::DemiBold, block), Qt::white);
+    QLabel* title = TextLabel::plain(block->accessibleName(),
+                                     Theme::font(11, QFont::DemiBold, block), Qt::white);
     QWidget* types =
         b.segmented(band.type,
                     {QStringLiteral("LC"), QStringLiteral("LS"), QStringLiteral("PEQ"),
@@ -520,7 +479,7 @@ QWidget* ChannelEditorView::band(const Processing::Band& band) {
     types->setToolTip(QStringLiteral(
         "Low cut \u00b7 low shelf \u00b7 parametric \u00b7 vintage parametric \u00b7 high shelf "
         "\u00b7 high cut"));
-    rows->addWidget(hbox(6, {dot, title, types}, title));
+    rows->addWidget(Box::row(6, {dot, title, types}, title));
 
     rows->addWidget(b.row(band.freq, color));
     ParamSlider* gain = b.row(band.gain, color);
@@ -528,11 +487,15 @@ QWidget* ChannelEditorView::band(const Processing::Band& band) {
     const ProcParam type = band.type;
     b.dim(gain, [&b, type] {
         const std::optional<int> t = storedOption(b.value(type));
-        return t == 0 || t == 5 ? 0.4 : 1.0;
+        const bool cut =
+            t == static_cast<int>(EQBandType::lowCut) || t == static_cast<int>(EQBandType::highCut);
+        return cut ? 0.4 : 1.0;
     });
     b.dim(q, [&b, type] {
         const std::optional<int> t = storedOption(b.value(type));
-        return t == 2 || t == 3 ? 1.0 : 0.4;
+        const bool peaking =
+            t == static_cast<int>(EQBandType::peq) || t == static_cast<int>(EQBandType::vintageEQ);
+        return peaking ? 1.0 : 0.4;
     });
     rows->addWidget(gain);
     rows->addWidget(q);

@@ -77,6 +77,8 @@ using StripPan = OnStripFill<PanControl>;
 
 // The level under the fader, on the strip's fill.
 class ChannelStripView::LevelText : public QWidget {
+    Q_OBJECT
+
 public:
     explicit LevelText(QWidget* parent)
         : QWidget(parent) {
@@ -217,12 +219,6 @@ void ChannelStripView::setSendBus(std::optional<int> bus) {
     refreshAccessibleNames();
 }
 
-void ChannelStripView::setStripWidth(int width) {
-    if (width == m_width) return;
-    m_width = width;
-    setFixedWidth(width);
-}
-
 void ChannelStripView::setSelected(bool selected) {
     if (selected == m_isSelected) return;
     m_isSelected = selected;
@@ -231,11 +227,6 @@ void ChannelStripView::setSelected(bool selected) {
 
 bool ChannelStripView::isSelectable() const {
     return m_onSelect && m_strip.kind() != StripKind::dca;
-}
-
-void ChannelStripView::setOnSelect(std::function<void()> onSelect) {
-    m_onSelect = std::move(onSelect);
-    refreshHint();
 }
 
 bool ChannelStripView::isSendsMode() const {
@@ -423,3 +414,5 @@ bool ChannelStripView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace x32::ui
+
+#include "ChannelStripView.moc"

@@ -61,12 +61,9 @@ public:
     X32Console& console() const { return m_console; }
     const std::optional<int>& sendBus() const { return m_sendBus; }
     void setSendBus(std::optional<int> bus);
-    int stripWidth() const { return m_width; }
-    void setStripWidth(int width);
     bool isSelected() const { return m_isSelected; }
     void setSelected(bool selected);
     bool isSelectable() const;
-    void setOnSelect(std::function<void()> onSelect);
 
     // The fader shows the send level to sendBus.
     bool isSendsMode() const;
@@ -107,7 +104,6 @@ private:
     void bindStrip();
     void setLive(float value);
     void toggleMute();
-    void applyFaderValue(float value);
     void refreshFaderRow();
     void refreshHint();
     void refreshHoverKeys();

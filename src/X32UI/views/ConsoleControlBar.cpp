@@ -34,9 +34,9 @@ constexpr int firstBusIndex = 2;
 QLabel* groupLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(Theme::font(9, QFont::Bold, label));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::secondaryText());
+    Theme::setTextColor(label, Theme::secondaryText());
     // Fades with its group when the group is disabled.
+    QPalette palette = label->palette();
     palette.setColor(QPalette::Disabled, QPalette::WindowText,
                      Theme::withOpacity(Theme::secondaryText(), 0.45));
     label->setPalette(palette);

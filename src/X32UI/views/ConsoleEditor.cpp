@@ -13,8 +13,8 @@
 namespace x32::ui {
 
 namespace {
-constexpr int kSpacing = 14;
-constexpr int kPadding = 20;
+constexpr int spacing = 14;
+constexpr int padding = 20;
 } // namespace
 
 ConsoleEditor::ConsoleEditor(AppModel& model, X32Console* console, QWidget* parent)
@@ -29,8 +29,8 @@ ConsoleEditor::ConsoleEditor(AppModel& model, X32Console* console, QWidget* pare
     setFixedWidth(sheetWidth);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(kSpacing);
-    layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    layout->setSpacing(spacing);
+    layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* heading = new QLabel(title, this);
@@ -59,10 +59,8 @@ ConsoleEditor::ConsoleEditor(AppModel& model, X32Console* console, QWidget* pare
     note->setObjectName(QStringLiteral("note"));
     note->setWordWrap(true);
     note->setFont(Theme::textFont(Theme::TextStyle::caption, this));
-    QPalette notePalette = note->palette();
-    notePalette.setColor(QPalette::WindowText, Theme::secondaryText());
-    note->setPalette(notePalette);
-    note->setFixedWidth(sheetWidth - 2 * kPadding);
+    Theme::setTextColor(note, Theme::secondaryText());
+    note->setFixedWidth(sheetWidth - 2 * padding);
     layout->addWidget(note);
 
     auto* buttons = new QHBoxLayout;

@@ -3,6 +3,7 @@
 #include "X32Kit/console/X32Console.h"
 #include "X32UI/controls/Swatch.h"
 #include "X32UI/controls/Symbols.h"
+#include "X32UI/controls/TextLabel.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/AppModel.h"
 
@@ -24,12 +25,7 @@ constexpr qreal noticeSymbolPixels = 12;
 const QString middleDot = QStringLiteral("·");
 
 QLabel* label(const QString& text, Theme::TextStyle style, const QColor& color, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(Theme::textFont(style, l));
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, color);
-    l->setPalette(palette);
-    return l;
+    return TextLabel::plain(text, Theme::textFont(style, parent), color, parent);
 }
 
 // `text` broken into lines of at most `width` pixels, at most `lines` of them; the last line

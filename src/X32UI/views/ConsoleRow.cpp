@@ -14,8 +14,8 @@
 namespace x32::ui {
 
 namespace {
-constexpr int kDot = 8;
-constexpr int kLinkSymbol = 15;
+constexpr int dot = 8;
+constexpr int linkSymbol = 15;
 } // namespace
 
 ConsoleRow::ConsoleRow(X32Console& console, QWidget* parent)
@@ -25,7 +25,7 @@ ConsoleRow::ConsoleRow(X32Console& console, QWidget* parent)
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(8);
 
-    m_dot = new Swatch(QSize(kDot, kDot), kDot / 2.0, Qt::transparent, this);
+    m_dot = new Swatch(QSize(dot, dot), dot / 2.0, Qt::transparent, this);
     layout->addWidget(m_dot, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
@@ -37,9 +37,7 @@ ConsoleRow::ConsoleRow(X32Console& console, QWidget* parent)
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
     m_subtitle->setFont(Theme::textFont(Theme::TextStyle::caption, this));
-    QPalette secondary = m_subtitle->palette();
-    secondary.setColor(QPalette::WindowText, Theme::secondaryText());
-    m_subtitle->setPalette(secondary);
+    Theme::setTextColor(m_subtitle, Theme::secondaryText());
     for (QLabel* label : {m_name, m_subtitle}) {
         // One line each: a long name is cut, never wrapped or widening the sidebar.
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -51,7 +49,7 @@ ConsoleRow::ConsoleRow(X32Console& console, QWidget* parent)
     m_link = new QToolButton(this);
     m_link->setObjectName(QStringLiteral("link"));
     m_link->setAutoRaise(true);
-    m_link->setIconSize(QSize(kLinkSymbol, kLinkSymbol));
+    m_link->setIconSize(QSize(linkSymbol, linkSymbol));
     m_link->setCursor(Qt::PointingHandCursor);
     m_link->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
     layout->addWidget(m_link, 0, Qt::AlignVCenter);

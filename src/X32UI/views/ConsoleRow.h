@@ -31,8 +31,6 @@ public:
     // The full texts; the labels show them cut with "…" where the row is too narrow.
     QString name() const { return m_nameText; }
     QString subtitleText() const { return m_subtitleText; }
-    QLabel* nameLabel() const { return m_name; }
-    QLabel* subtitleLabel() const { return m_subtitle; }
     QToolButton* linkButton() const { return m_link; }
     QColor dotColor() const;
 

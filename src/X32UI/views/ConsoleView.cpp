@@ -2,6 +2,8 @@
 
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/model/StripState.h"
+#include "X32UI/controls/BandedFill.h"
+#include "X32UI/controls/Divider.h"
 #include "X32UI/controls/MeterView.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/EQAssistantStore.h"
@@ -31,40 +33,6 @@ namespace {
 
 constexpr qreal titleSize = 9;
 constexpr qreal titleTracking = 0.8;
-// Device rows Qt fills on the painting thread (see the dim).
-constexpr int fillBandDeviceRows = 64;
-
-// A flat line or bar of one colour, inset from its top and bottom edge.
-class Rule : public QWidget {
-public:
-    Rule(QColor color, int vInset, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , m_color(std::move(color))
-        , m_vInset(vInset) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect().adjusted(0, m_vInset, 0, -m_vInset), m_color);
-    }
-
-private:
-    QColor m_color;
-    int m_vInset;
-};
-
-QWidget* horizontalDivider() {
-    auto* line = new Rule(Qt::black, 0);
-    line->setFixedHeight(1);
-    return line;
-}
-
-QWidget* verticalDivider() {
-    auto* line = new Rule(Qt::black, 0);
-    line->setFixedWidth(1);
-    return line;
-}
 
 // The section titles and the master column's label: 9 px heavy capitals with open tracking.
 QLabel* titleLabel(const QString& text, QWidget* parent) {
@@ -92,6 +60,8 @@ QEasingCurve easeInOut() {
 // overlay costs a fill of the changed region on each repaint beneath, where an opacity effect on
 // the area would render the whole area off-screen for every meter frame.
 class ConsoleView::DimOverlay : public QWidget {
+    Q_OBJECT
+
 public:
     explicit DimOverlay(QWidget* parent)
         : QWidget(parent) {
@@ -103,13 +73,9 @@ protected:
         // The changed parts only (the meters that moved), not their bounding rectangle.
         QPainter p(this);
         const QColor dim = Theme::withOpacity(Theme::background(), 1 - offlineOpacity);
-        // In bands low enough that the raster engine fills each on this thread: it hands taller
-        // fills to its thread pool, whose hand-offs cost ten times the fill of a meter's column.
-        const int fillBand = std::max(1, int(fillBandDeviceRows / devicePixelRatioF()));
+        // Banded: a thread-pool hand-off costs ten times the fill of a meter's column.
         for (const QRect& r : event->region())
-            for (int y = r.top(); y <= r.bottom(); y += fillBand)
-                p.fillRect(QRect(r.left(), y, r.width(), std::min(fillBand, r.bottom() + 1 - y)),
-                           dim);
+            BandedFill::fill(p, QRectF(r), dim);
     }
 };
 
@@ -128,28 +94,28 @@ ConsoleView::ConsoleView(X32Console& console, bool showPopOut, AppModel* model, 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    // Header slot: the console header (ConsoleHeader, i16) with the pop-out button.
-    m_headerSlot = new QVBoxLayout;
-    m_headerSlot->setSpacing(0);
-    m_headerSlot->addWidget(new ConsoleHeader(
+    // The console header with the pop-out button.
+    auto* headerSlot = new QVBoxLayout;
+    headerSlot->setSpacing(0);
+    headerSlot->addWidget(new ConsoleHeader(
         m_console, m_showPopOut,
         [this] {
             if (popOut) popOut();
         },
         m_model, this));
-    column->addLayout(m_headerSlot);
-    column->addWidget(horizontalDivider());
-    // Control-bar slot: the control bar (i16): section picker, mix target, mute groups, party.
-    m_controlBarSlot = new QVBoxLayout;
-    m_controlBarSlot->setSpacing(0);
-    m_controlBarSlot->addWidget(new ConsoleControlBar(
+    column->addLayout(headerSlot);
+    column->addWidget(Divider::horizontal(Qt::black));
+    // The control bar: section picker, mix target, mute groups, party.
+    auto* controlBarSlot = new QVBoxLayout;
+    controlBarSlot->setSpacing(0);
+    controlBarSlot->addWidget(new ConsoleControlBar(
         m_console, m_state, m_model, [this](MixerLayer layer) { jump(layer); }, this));
-    column->addLayout(m_controlBarSlot);
-    column->addWidget(horizontalDivider());
+    column->addLayout(controlBarSlot);
+    column->addWidget(Divider::horizontal(Qt::black));
     column->addWidget(buildStripArea(), 1);
 
     m_dim = new DimOverlay(this);
-    // Offline-card slot (OfflineCard, i16): laid over the centre of the strip area while the
+    // The offline card: laid over the centre of the strip area while the
     // console is offline, above the dim, so it is neither dimmed nor disabled.
     m_offlineCardSlot = new QWidget(this);
     auto* cardLayout = new QVBoxLayout(m_offlineCardSlot);
@@ -214,7 +180,7 @@ QWidget* ConsoleView::buildStripArea() {
     for (MixerLayer layer : MixerLayers::all) {
         sections->addWidget(buildSection(layer));
         if (layer != MixerLayer::dca) {
-            auto* separator = new Rule(over(Theme::grey(0, 0.8), Theme::background()), 6);
+            auto* separator = new Divider(over(Theme::grey(0, 0.8), Theme::background()), 6);
             separator->setFixedWidth(2);
             sections->addWidget(separator);
         }
@@ -222,14 +188,14 @@ QWidget* ConsoleView::buildStripArea() {
     sections->addStretch(1);
     m_scroller->setWidget(content);
     row->addWidget(m_scroller, 1);
-    row->addWidget(verticalDivider());
+    row->addWidget(Divider::vertical(Qt::black));
 
-    // Editor slot (ChannelEditorView, i18): the channel editor of state().editing()'s strip, with
+    // The channel editor of state().editing()'s strip, with
     // its own divider, shown only while a strip is being edited.
     m_editorSlot = new QWidget(m_stripArea);
     auto* editorLayout = new QVBoxLayout(m_editorSlot);
     editorLayout->setContentsMargins(0, 0, 0, 0);
-    m_editorDivider = verticalDivider();
+    m_editorDivider = Divider::vertical(Qt::black);
     m_editorSlot->hide();
     m_editorDivider->hide();
     row->addWidget(m_editorSlot);
@@ -459,3 +425,5 @@ bool ConsoleView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace x32::ui
+
+#include "ConsoleView.moc"

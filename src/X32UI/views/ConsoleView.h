@@ -79,8 +79,6 @@ public:
     bool isDimmed() const;
 
     // Slots that other parts of the screen fill.
-    QBoxLayout* headerSlot() const { return m_headerSlot; }
-    QBoxLayout* controlBarSlot() const { return m_controlBarSlot; }
     QWidget* offlineCardSlot() const { return m_offlineCardSlot; }
     QWidget* editorSlot() const { return m_editorSlot; }
     // The open channel editor, or null.
@@ -113,8 +111,6 @@ private:
     AppModel* m_model;
     ConsoleViewState m_state;
 
-    QBoxLayout* m_headerSlot = nullptr;
-    QBoxLayout* m_controlBarSlot = nullptr;
     QWidget* m_stripArea = nullptr;
     QScrollArea* m_scroller = nullptr;
     std::map<MixerLayer, QWidget*> m_sections;

@@ -55,9 +55,7 @@ void ConsoleWindowView::showRemoved() {
     m_removed = new QLabel(QStringLiteral("This console was removed."), this);
     m_removed->setObjectName(QStringLiteral("removed"));
     m_removed->setAlignment(Qt::AlignCenter);
-    QPalette palette = m_removed->palette();
-    palette.setColor(QPalette::WindowText, Theme::secondaryText());
-    m_removed->setPalette(palette);
+    Theme::setTextColor(m_removed, Theme::secondaryText());
     layout()->addWidget(m_removed);
 }
 

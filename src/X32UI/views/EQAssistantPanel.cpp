@@ -1,8 +1,10 @@
 #include "X32UI/views/EQAssistantPanel.h"
 
 #include "X32Kit/console/X32Console.h"
+#include "X32UI/controls/Box.h"
 #include "X32UI/controls/PopUpPicker.h"
 #include "X32UI/controls/Symbols.h"
+#include "X32UI/controls/TextLabel.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/EQAssistant.h"
 
@@ -25,24 +27,13 @@ namespace x32::ui {
 
 namespace {
 
-constexpr int kSpacing = 8;
-constexpr int kPadding = 10;
-constexpr qreal kCornerRadius = 8;
-constexpr qreal kNoteFontPixels = 11;
-constexpr qreal kBulletSize = 4;
-constexpr int kProgressScale = 1000;
-constexpr int kButtonPadding = 11;
-
-QLabel* wrappingLabel(const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setFont(font);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    Theme::setTextColor(label, color);
-    return label;
-}
+constexpr int spacing = 8;
+constexpr int padding = 10;
+constexpr qreal cornerRadius = 8;
+constexpr qreal noteFontPixels = 11;
+constexpr qreal bulletSize = 4;
+constexpr int progressScale = 1000;
+constexpr int buttonPadding = 11;
 
 // A small push button as wide as its title: the style's minimum width would make "Stop" as wide
 // as "Starting Point".
@@ -54,7 +45,7 @@ QPushButton* smallButton(const QString& title, QWidget* parent) {
     button->setAutoDefault(false);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     const qreal textWidth = QFontMetricsF(button->font()).horizontalAdvance(title);
-    button->setFixedWidth(int(std::ceil(textWidth)) + 2 * kButtonPadding);
+    button->setFixedWidth(int(std::ceil(textWidth)) + 2 * buttonPadding);
     return button;
 }
 
@@ -70,7 +61,7 @@ QWidget* symbolLabel(const QString& symbol, const QColor& color, QLabel** text, 
     Theme::setTextColor(glyph, color);
     glyph->setAlignment(Qt::AlignCenter);
     glyph->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    *text = wrappingLabel(caption, color, box);
+    *text = TextLabel::wrapping({}, caption, color, box);
     row->addWidget(glyph, 0, Qt::AlignTop);
     row->addWidget(*text, 1);
     return box;
@@ -80,28 +71,22 @@ QWidget* symbolLabel(const QString& symbol, const QColor& color, QLabel** text, 
 QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kSpacing);
+    row->setSpacing(spacing);
     for (QPushButton* b : buttons)
         row->addWidget(b, 0, Qt::AlignVCenter);
     row->addStretch(1);
     return row;
 }
 
-QWidget* page(QWidget* parent, QVBoxLayout** column) {
-    auto* widget = new QWidget(parent);
-    *column = new QVBoxLayout(widget);
-    (*column)->setContentsMargins(0, 0, 0, 0);
-    (*column)->setSpacing(kSpacing);
-    return widget;
-}
-
 // The note's filled circle, standing on the first line's baseline.
 class Bullet : public QWidget {
+    Q_OBJECT
+
 public:
     Bullet(const QFont& noteFont, QWidget* parent)
         : QWidget(parent)
         , m_ascent(QFontMetricsF(noteFont).ascent()) {
-        setFixedSize(int(kBulletSize), int(std::ceil(m_ascent)));
+        setFixedSize(int(bulletSize), int(std::ceil(m_ascent)));
     }
 
 protected:
@@ -110,7 +95,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(Theme::party());
-        p.drawEllipse(QRectF(0, m_ascent - kBulletSize, kBulletSize, kBulletSize));
+        p.drawEllipse(QRectF(0, m_ascent - bulletSize, bulletSize, bulletSize));
     }
 
 private:
@@ -129,8 +114,8 @@ EQAssistantPanel::EQAssistantPanel(EQAssistant& assistant, X32Console& console, 
     , m_console(&console) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    column->setSpacing(kSpacing);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(spacing);
 
     buildHeader(column);
     buildInstrumentRow(column);
@@ -177,12 +162,12 @@ void EQAssistantPanel::buildHeader(QVBoxLayout* column) {
 
 void EQAssistantPanel::buildInstrumentRow(QVBoxLayout* column) {
     auto* row = new QHBoxLayout;
-    row->setSpacing(kSpacing);
+    row->setSpacing(spacing);
     m_picker = new PopUpPicker(this);
     m_picker->setAccessibleName(QStringLiteral("Instrument"));
     m_picker->addItem(QStringLiteral("Choose…"));
     for (Instrument instrument : allInstruments)
-        m_picker->addItem(name(instrument), rawValue(instrument));
+        m_picker->addItem(name(instrument), identifier(instrument));
     QStringList entries;
     for (int i = 0; i < m_picker->count(); ++i)
         entries << m_picker->itemText(i);
@@ -190,12 +175,12 @@ void EQAssistantPanel::buildInstrumentRow(QVBoxLayout* column) {
     m_picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_picker, &PopUpPicker::activated, this, [this](int index) {
         if (!m_assistant) return;
-        m_assistant->setInstrument(instrumentFromRawValue(m_picker->itemData(index).toString()));
+        m_assistant->setInstrument(parseInstrument(m_picker->itemData(index).toString()));
         // The assistant may keep its instrument (the same choice): show what it holds.
         showInstrument();
     });
-    m_note = wrappingLabel(Theme::textFont(Theme::TextStyle::caption, this), Theme::secondaryText(),
-                           this);
+    m_note = TextLabel::wrapping({}, Theme::textFont(Theme::TextStyle::caption, this),
+                                 Theme::secondaryText(), this);
     row->addWidget(m_picker, 0, Qt::AlignTop);
     row->addWidget(m_note, 1, Qt::AlignTop);
     column->addLayout(row);
@@ -203,7 +188,7 @@ void EQAssistantPanel::buildInstrumentRow(QVBoxLayout* column) {
 
 QWidget* EQAssistantPanel::buildIdlePage() {
     QVBoxLayout* column = nullptr;
-    QWidget* widget = page(this, &column);
+    QWidget* widget = Box::column(spacing, &column, this);
     m_listen = smallButton(QStringLiteral("Listen & Suggest"), widget);
     m_startingPoint = smallButton(QStringLiteral("Starting Point"), widget);
     m_startingPoint->setToolTip(
@@ -217,7 +202,7 @@ QWidget* EQAssistantPanel::buildIdlePage() {
     column->addLayout(buttonRow({m_listen, m_startingPoint}));
 
     const QFont caption = Theme::textFont(Theme::TextStyle::caption, widget);
-    m_idleText = wrappingLabel(caption, Theme::secondaryText(), widget);
+    m_idleText = TextLabel::wrapping({}, caption, Theme::secondaryText(), widget);
     column->addWidget(m_idleText);
     m_failure = symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), Theme::orange(),
                             &m_failureText, widget);
@@ -236,11 +221,11 @@ QWidget* EQAssistantPanel::buildIdlePage() {
 
 QWidget* EQAssistantPanel::buildListeningPage() {
     QVBoxLayout* column = nullptr;
-    QWidget* widget = page(this, &column);
+    QWidget* widget = Box::column(spacing, &column, this);
     auto* row = new QHBoxLayout;
-    row->setSpacing(kSpacing);
+    row->setSpacing(spacing);
     m_progress = new QProgressBar(widget);
-    m_progress->setRange(0, kProgressScale);
+    m_progress->setRange(0, progressScale);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(6);
     QPalette palette = m_progress->palette();
@@ -253,8 +238,8 @@ QWidget* EQAssistantPanel::buildListeningPage() {
     row->addWidget(m_progress, 1, Qt::AlignVCenter);
     row->addWidget(m_stop, 0, Qt::AlignVCenter);
     column->addLayout(row);
-    auto* text = wrappingLabel(Theme::textFont(Theme::TextStyle::caption, widget),
-                               Theme::secondaryText(), widget);
+    auto* text = TextLabel::wrapping({}, Theme::textFont(Theme::TextStyle::caption, widget),
+                                     Theme::secondaryText(), widget);
     text->setText(QStringLiteral("Listening… play the instrument."));
     column->addWidget(text);
     return widget;
@@ -262,9 +247,9 @@ QWidget* EQAssistantPanel::buildListeningPage() {
 
 QWidget* EQAssistantPanel::buildSuggestionPage() {
     QVBoxLayout* column = nullptr;
-    QWidget* widget = page(this, &column);
-    m_intro = wrappingLabel(Theme::textFont(Theme::TextStyle::caption, widget),
-                            Theme::secondaryText(), widget);
+    QWidget* widget = Box::column(spacing, &column, this);
+    m_intro = TextLabel::wrapping({}, Theme::textFont(Theme::TextStyle::caption, widget),
+                                  Theme::secondaryText(), widget);
     column->addWidget(m_intro);
     m_notes = new QWidget(widget);
     m_notesColumn = new QVBoxLayout(m_notes);
@@ -286,7 +271,7 @@ QWidget* EQAssistantPanel::buildSuggestionPage() {
 
 QWidget* EQAssistantPanel::buildAppliedPage() {
     QVBoxLayout* column = nullptr;
-    QWidget* widget = page(this, &column);
+    QWidget* widget = Box::column(spacing, &column, this);
     column->addWidget(symbolLabel(QStringLiteral("checkmark.circle.fill"), Theme::link(),
                                   &m_appliedText, widget));
     m_undo = smallButton(QStringLiteral("Undo"), widget);
@@ -320,7 +305,7 @@ void EQAssistantPanel::showPhase() {
         m_failure->setVisible(kind == Kind::failed);
     }
     if (kind == Kind::listening)
-        m_progress->setValue(int(std::lround(phase.progress() * kProgressScale)));
+        m_progress->setValue(int(std::lround(phase.progress() * progressScale)));
     if (kind == Kind::suggestion) {
         const EQSuggestion& s = *phase.suggestion();
         m_intro->setText(
@@ -355,13 +340,13 @@ void EQAssistantPanel::showNotes(const EQSuggestion& suggestion) {
         delete item->widget();
         delete item;
     }
-    const QFont noteFont = Theme::font(kNoteFontPixels, QFont::Normal, m_notes);
+    const QFont noteFont = Theme::font(noteFontPixels, QFont::Normal, m_notes);
     for (const QString& note : suggestion.notes) {
         auto* row = new QWidget(m_notes);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(5);
-        auto* text = wrappingLabel(noteFont, palette().color(QPalette::WindowText), row);
+        auto* text = TextLabel::wrapping({}, noteFont, palette().color(QPalette::WindowText), row);
         text->setText(note);
         layout->addWidget(new Bullet(noteFont, row), 0, Qt::AlignTop);
         layout->addWidget(text, 1);
@@ -374,7 +359,7 @@ void EQAssistantPanel::showNotes(const EQSuggestion& suggestion) {
 void EQAssistantPanel::showInstrument() {
     if (!m_assistant) return;
     const auto& instrument = m_assistant->instrument();
-    m_picker->setCurrentIndex(instrument ? m_picker->findData(rawValue(*instrument)) : 0);
+    m_picker->setCurrentIndex(instrument ? m_picker->findData(identifier(*instrument)) : 0);
     updateEnables();
 }
 
@@ -447,10 +432,12 @@ void EQAssistantPanel::paintEvent(QPaintEvent*) {
     // The outline lies inside the edge: inset by half its width.
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
-    path.addRoundedRect(frame, kCornerRadius - 0.5, kCornerRadius - 0.5);
+    path.addRoundedRect(frame, cornerRadius - 0.5, cornerRadius - 0.5);
     p.fillPath(path, Theme::withOpacity(Theme::party(), 0.08));
     p.setPen(QPen(Theme::withOpacity(Theme::party(), 0.35), 1.0));
     p.drawPath(path);
 }
 
 } // namespace x32::ui
+
+#include "EQAssistantPanel.moc"

@@ -14,8 +14,8 @@
 namespace x32::ui {
 
 namespace {
-constexpr int kSpacing = 14;
-constexpr int kSymbolPixels = 48;
+constexpr int spacing = 14;
+constexpr int symbolPixels = 48;
 } // namespace
 
 EmptyStateView::EmptyStateView(AppModel& model, QWidget* parent)
@@ -27,11 +27,11 @@ EmptyStateView::EmptyStateView(AppModel& model, QWidget* parent)
     setPalette(background);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(kSpacing);
+    layout->setSpacing(spacing);
     layout->addStretch(1);
 
     auto* symbol = new QLabel(Symbols::glyph(QStringLiteral("slider.vertical.3")), this);
-    symbol->setFont(Symbols::font(kSymbolPixels, this));
+    symbol->setFont(Symbols::font(symbolPixels, this));
     Theme::setTextColor(symbol, Theme::secondaryText());
     layout->addWidget(symbol, 0, Qt::AlignHCenter);
 

@@ -2,6 +2,7 @@
 
 #include "X32Kit/console/X32Console.h"
 #include "X32UI/controls/Symbols.h"
+#include "X32UI/controls/TextLabel.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/AppModel.h"
 
@@ -26,20 +27,13 @@ QString twoDigits(int number) {
 
 QLabel* textLabel(const QString& text, Theme::TextStyle style, const QColor& color,
                   QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(Theme::textFont(style, label));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
+    return TextLabel::plain(text, Theme::textFont(style, parent), color, parent);
 }
 
 QLabel* symbolLabel(const QString& name, const QColor& color, qreal pixels, QWidget* parent) {
     auto* label = new QLabel(Symbols::glyph(name), parent);
     label->setFont(Symbols::font(pixels, label));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    Theme::setTextColor(label, color);
     return label;
 }
 
@@ -182,9 +176,7 @@ void ScenesPopover::rebuild() {
         auto* number = new QLabel(twoDigits(scene), row);
         number->setObjectName(QStringLiteral("number"));
         number->setFont(Theme::monospaceFont(13, QFont::Normal, number));
-        QPalette secondary = number->palette();
-        secondary.setColor(QPalette::WindowText, Theme::secondaryText());
-        number->setPalette(secondary);
+        Theme::setTextColor(number, Theme::secondaryText());
         layout->addWidget(number);
         auto* name = textLabel(it.value(), Theme::TextStyle::body, Theme::grey(1.0), row);
         name->setObjectName(QStringLiteral("name"));

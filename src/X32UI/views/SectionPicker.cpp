@@ -25,6 +25,8 @@ QFont segmentFont(const QWidget* widget) {
 
 // One segment; the picker draws the track and decides which segment is selected.
 class Segment final : public QAbstractButton {
+    Q_OBJECT
+
 public:
     Segment(const QString& title, QWidget* parent)
         : QAbstractButton(parent) {
@@ -164,3 +166,5 @@ void SectionPicker::paintEvent(QPaintEvent*) {
 }
 
 } // namespace x32::ui
+
+#include "SectionPicker.moc"

@@ -4,15 +4,17 @@
 #include "X32Kit/console/X32Discovery.h"
 #include "X32UI/controls/ProgressSpinner.h"
 #include "X32UI/controls/Symbols.h"
+#include "X32UI/controls/TextLabel.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/AppModel.h"
+#include "X32UI/models/SidebarListModel.h"
 #include "X32UI/views/ConsoleEditor.h"
 #include "X32UI/views/ConsoleRow.h"
 #include "X32UI/views/OpenWindowButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -20,37 +22,25 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionMenuItem>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace x32::ui {
 
 namespace {
 
-constexpr int kRowInset = 10;
-constexpr int kBarPadding = 10;
-constexpr int kSymbolPixels = 14;
+constexpr int rowInset = 10;
+constexpr int barPadding = 10;
+constexpr int symbolPixels = 14;
 
-// The console a row stands for, and the text a reader of the list is given for each row.
-constexpr int kConsoleIdRole = Qt::UserRole + 1;
-constexpr int kShownTextRole = Qt::UserRole + 2;
-
-const QString kLinkHelp = QStringLiteral(
+const QString linkHelp = QStringLiteral(
     "Every fader, mute, solo, pan, mute-group and scene change you make on one linked console is "
     "sent to all linked consoles.");
-
-QLabel* makeLabel(const QString& text, Theme::TextStyle style, const QColor& color,
-                  QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Theme::textFont(style, parent));
-    Theme::setTextColor(label, color);
-    return label;
-}
 
 // A row's content with the list's insets around it.
 QWidget* rowWidget(QLayout* content, QWidget* parent, int vertical = 3) {
     auto* widget = new QWidget(parent);
-    content->setContentsMargins(kRowInset, vertical, kRowInset, vertical);
+    content->setContentsMargins(rowInset, vertical, rowInset, vertical);
     widget->setLayout(content);
     return widget;
 }
@@ -59,9 +49,9 @@ QWidget* rowWidget(QLayout* content, QWidget* parent, int vertical = 3) {
 // without selecting the row, and a click on a title, a status line, a found console or the space
 // below the rows leaves the selection as it is. A left click on a row selects it, and with Ctrl
 // on the selected row clears it, as in any list.
-class ConsoleList : public QListWidget {
+class ConsoleList : public QListView {
 public:
-    using QListWidget::QListWidget;
+    using QListView::QListView;
 
 protected:
     // Every selection the mouse makes (press, drag, release, double click) is decided here.
@@ -77,8 +67,24 @@ protected:
                 event->type() != QEvent::MouseMove && mouse->button() != Qt::LeftButton;
             if (!onRow || otherButton) return QItemSelectionModel::NoUpdate;
         }
-        return QListWidget::selectionCommand(index, event);
+        return QListView::selectionCommand(index, event);
     }
+};
+
+// Each row is as tall as its widget wants; the list paints only the selection behind it.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    explicit RowDelegate(QAbstractItemView* view)
+        : QStyledItemDelegate(view)
+        , m_view(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (const QWidget* widget = m_view->indexWidget(index)) return widget->sizeHint();
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+
+private:
+    QAbstractItemView* m_view;
 };
 
 // A row's menu, its destructive item drawn in red like every destructive button.
@@ -100,10 +106,6 @@ private:
     const QAction* m_destructive = nullptr;
 };
 
-QString foundName(const DiscoveredConsole& found) {
-    return found.name.isEmpty() ? found.ip : found.name;
-}
-
 QString foundDetail(const DiscoveredConsole& found) {
     return found.ip + QStringLiteral(" · ") + found.model + QLatin1Char(' ') + found.firmware;
 }
@@ -121,7 +123,10 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
+    m_rows = new SidebarListModel(model, this);
     m_list = new ConsoleList(this);
+    m_list->setModel(m_rows);
+    m_list->setItemDelegate(new RowDelegate(m_list));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -131,7 +136,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
 
     // The bar stays below the list; the list scrolls above it.
     auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(kBarPadding, kBarPadding, kBarPadding, kBarPadding);
+    bar->setContentsMargins(barPadding, barPadding, barPadding, barPadding);
     m_scan = new QPushButton(Symbols::icon(QStringLiteral("dot.radiowaves.left.and.right"),
                                            palette().buttonText().color()),
                              QStringLiteral("Scan"), this);
@@ -153,11 +158,8 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
 
     X32Discovery& discovery = m_model.discovery();
     m_scan->setEnabled(!discovery.isScanning());
-    connect(&discovery, &X32Discovery::isScanningChanged, this, [this] {
-        const bool scanning = m_model.discovery().isScanning();
-        m_scan->setEnabled(!scanning);
-        m_nothingNewFound = !scanning && newResults(m_model).isEmpty();
-    });
+    connect(&discovery, &X32Discovery::isScanningChanged, this,
+            [this] { m_scan->setEnabled(!m_model.discovery().isScanning()); });
 
     m_rebuild.setSingleShot(true);
     m_rebuild.setInterval(0);
@@ -169,25 +171,22 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     connect(&m_model, &AppModel::consolesChanged, this, &SidebarView::scheduleRebuild);
     connect(&m_model, &AppModel::changed, this, &SidebarView::scheduleRebuild);
     connect(&m_model, &AppModel::selectionChanged, this, &SidebarView::syncSelectionFromModel);
-    connect(m_list, &QListWidget::itemSelectionChanged, this, &SidebarView::listSelectionChanged);
-    connect(m_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        QListWidgetItem* item = m_list->itemAt(pos);
-        if (!item) return;
-        X32Console* console = m_model.console(item->data(kConsoleIdRole).toUuid());
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &SidebarView::listSelectionChanged);
+    connect(m_rows, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { rowsInserted(first, last); });
+    connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex index = m_list->indexAt(pos);
+        if (!index.isValid()) return;
+        X32Console* console = m_model.console(index.data(SidebarListModel::consoleIdRole).toUuid());
         if (!console) return;
         QMenu* menu = contextMenu(*console, this);
         menu->exec(m_list->viewport()->mapToGlobal(pos));
         delete menu;
     });
 
+    rowsInserted(0, m_rows->rowCount() - 1);
     rebuild();
-}
-
-QList<DiscoveredConsole> SidebarView::newResults(const AppModel& model) {
-    QList<DiscoveredConsole> fresh;
-    for (const DiscoveredConsole& found : model.discovery().results())
-        if (!model.isKnown(found)) fresh.append(found);
-    return fresh;
 }
 
 QMenu* SidebarView::contextMenu(X32Console& console, QWidget* parent) {
@@ -264,20 +263,19 @@ void SidebarView::confirmRemoval(X32Console& console) {
 
 QStringList SidebarView::shownTexts() const {
     QStringList texts;
-    for (int row = 0; row < m_list->count(); ++row) {
-        QListWidgetItem* item = m_list->item(row);
+    for (int row = 0; row < m_rows->rowCount(); ++row) {
+        const QModelIndex index = m_rows->index(row);
         // A console's name as its row shows it now, renames included.
-        const QWidget* widget = m_list->itemWidget(item);
+        const QWidget* widget = m_list->indexWidget(index);
         const auto* consoleRow = widget ? widget->findChild<const ConsoleRow*>() : nullptr;
-        texts << (consoleRow ? consoleRow->name() : item->data(kShownTextRole).toString());
+        texts << (consoleRow ? consoleRow->name()
+                             : index.data(SidebarListModel::shownTextRole).toString());
     }
     return texts;
 }
 
-QListWidgetItem* SidebarView::itemOf(const QUuid& id) const {
-    for (int row = 0; row < m_list->count(); ++row)
-        if (m_list->item(row)->data(kConsoleIdRole).toUuid() == id) return m_list->item(row);
-    return nullptr;
+QModelIndex SidebarView::indexOf(const QUuid& id) const {
+    return m_rows->indexOf(id);
 }
 
 void SidebarView::rebuildNow() {
@@ -296,108 +294,77 @@ void SidebarView::scheduleRebuild() {
     m_rebuild.start();
 }
 
-QStringList SidebarView::wantedKeys() const {
-    QStringList keys{QStringLiteral("section:Consoles")};
-    const QList<X32Console*> consoles = m_model.consoles();
-    if (consoles.isEmpty()) keys << QStringLiteral("empty");
-    for (const X32Console* console : consoles)
-        keys << QStringLiteral("console:") + console->id().toString();
-
-    const X32Discovery& discovery = m_model.discovery();
-    const QList<DiscoveredConsole> fresh = newResults(m_model);
-    if (discovery.isScanning() || discovery.lastError() || !fresh.isEmpty() || m_nothingNewFound) {
-        keys << QStringLiteral("section:Found on Network");
-        for (const DiscoveredConsole& found : fresh)
-            keys << QStringList{QStringLiteral("found:") + found.id(), found.name, found.model,
-                                found.firmware}
-                        .join(QLatin1Char('\t'));
-        if (discovery.isScanning())
-            keys << QStringLiteral("status:scanning");
-        else if (discovery.lastError())
-            keys << QStringLiteral("status:error:") + *discovery.lastError();
-        else if (fresh.isEmpty())
-            keys << QStringLiteral("status:none");
-    }
-    if (const int linked = m_model.linkedCount(); linked > 0)
-        keys << QStringLiteral("section:Link") << QStringLiteral("link:") + QString::number(linked);
-    return keys;
-}
-
 void SidebarView::rebuild() {
-    // A result offered since the scan (one it found, or one that became new when a saved console
-    // moved away from its address) means the scan did find something.
-    if (!newResults(m_model).isEmpty()) m_nothingNewFound = false;
-    const QStringList keys = wantedKeys();
-    if (keys == m_keys) return;
-    m_keys = keys;
-
     const int scrolled = m_list->verticalScrollBar()->value();
     m_syncingSelection = true;
-    m_list->clear();
-    const QList<DiscoveredConsole> fresh = newResults(m_model);
-    qsizetype nextFound = 0;
+    m_rows->refresh();
+    m_syncingSelection = false;
+    syncSelectionFromModel();
+    m_list->verticalScrollBar()->setValue(scrolled);
+}
 
-    const auto add = [this](QWidget* widget, const QString& shown, Qt::ItemFlags flags) {
-        auto* item = new QListWidgetItem(m_list);
-        item->setFlags(flags);
-        item->setData(kShownTextRole, shown);
-        item->setSizeHint(widget->sizeHint());
-        m_list->setItemWidget(item, widget);
-        return item;
-    };
-    const auto section = [&](const QString& title) {
-        QFont font = Theme::textFont(Theme::TextStyle::subheadline, this);
-        font.setWeight(QFont::DemiBold);
-        auto* label = makeLabel(title, Theme::TextStyle::subheadline, Theme::secondaryText(), this);
-        label->setFont(font);
-        auto* content = new QHBoxLayout;
-        content->addWidget(label);
-        add(rowWidget(content, this, 6), title, Qt::NoItemFlags);
-    };
-
-    for (const QString& key : keys) {
-        if (key.startsWith(QLatin1String("section:"))) {
-            section(key.mid(8));
-        } else if (key == QLatin1String("empty")) {
-            const QString text = QStringLiteral("None yet — scan or add by IP.");
+// The widgets of new rows.
+void SidebarView::rowsInserted(int first, int last) {
+    using Kind = SidebarRow::Kind;
+    for (int index = first; index <= last; ++index) {
+        const SidebarRow& row = m_rows->row(index);
+        const auto place = [&](QLayout* content, int vertical = 3) {
+            QWidget* widget = rowWidget(content, this, vertical);
+            m_list->setIndexWidget(m_rows->index(index), widget);
+            return widget;
+        };
+        switch (row.kind) {
+        case Kind::section: {
+            QFont font = Theme::textFont(Theme::TextStyle::subheadline, this);
+            font.setWeight(QFont::DemiBold);
             auto* content = new QHBoxLayout;
-            auto* label = makeLabel(text, Theme::TextStyle::callout, Theme::secondaryText(), this);
+            content->addWidget(TextLabel::plain(row.text, font, Theme::secondaryText(), this));
+            place(content, 6);
+            break;
+        }
+        case Kind::empty: {
+            auto* content = new QHBoxLayout;
+            auto* label =
+                TextLabel::plain(row.text, Theme::textFont(Theme::TextStyle::callout, this),
+                                 Theme::secondaryText(), this);
             label->setWordWrap(true);
             content->addWidget(label);
-            add(rowWidget(content, this), text, Qt::NoItemFlags);
-        } else if (key.startsWith(QLatin1String("console:"))) {
-            X32Console* console = m_model.console(QUuid(key.mid(8)));
-            if (!console) continue;
-            auto* row = new ConsoleRow(*console, this);
+            place(content);
+            break;
+        }
+        case Kind::console: {
+            X32Console* console = m_model.console(row.console);
+            if (!console) break;
             auto* content = new QHBoxLayout;
-            content->addWidget(row);
-            QListWidgetItem* item = add(rowWidget(content, this, 0), QString(),
-                                        Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            item->setData(kConsoleIdRole, console->id());
+            auto* consoleRow = new ConsoleRow(*console, this);
+            content->addWidget(consoleRow);
+            place(content, 0);
             // A screen reader reads the list's items, not the widgets shown on them. The row
-            // outlives its item by a turn of the event loop when the list is rebuilt.
-            const QPersistentModelIndex index(m_list->model()->index(m_list->row(item), 0));
-            const auto describe = [model = m_list->model(), index, row] {
-                if (!index.isValid()) return;
-                model->setData(index, row->accessibleName(), Qt::AccessibleTextRole);
-                model->setData(index, row->accessibleDescription(), Qt::AccessibleDescriptionRole);
+            // outlives its item by a turn of the event loop when its row is removed.
+            const QPersistentModelIndex at(m_rows->index(index));
+            const auto describe = [rows = m_rows, at, consoleRow] {
+                if (!at.isValid()) return;
+                rows->setData(at, consoleRow->accessibleName(), Qt::AccessibleTextRole);
+                rows->setData(at, consoleRow->accessibleDescription(),
+                              Qt::AccessibleDescriptionRole);
             };
             describe();
-            connect(row, &ConsoleRow::refreshed, row, describe);
-        } else if (key.startsWith(QLatin1String("found:"))) {
-            const DiscoveredConsole found = fresh.value(nextFound++);
+            connect(consoleRow, &ConsoleRow::refreshed, consoleRow, describe);
+            break;
+        }
+        case Kind::found: {
+            const DiscoveredConsole found = row.found;
             auto* content = new QHBoxLayout;
             content->setSpacing(8);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(1);
             QFont nameFont = Theme::textFont(Theme::TextStyle::body, this);
             nameFont.setWeight(QFont::Medium);
-            auto* name = makeLabel(foundName(found), Theme::TextStyle::body,
-                                   palette().windowText().color(), this);
-            name->setFont(nameFont);
-            texts->addWidget(name);
-            texts->addWidget(makeLabel(foundDetail(found), Theme::TextStyle::caption,
-                                       Theme::secondaryText(), this));
+            texts->addWidget(
+                TextLabel::plain(row.text, nameFont, palette().windowText().color(), this));
+            texts->addWidget(TextLabel::plain(foundDetail(found),
+                                              Theme::textFont(Theme::TextStyle::caption, this),
+                                              Theme::secondaryText(), this));
             content->addLayout(texts, 1);
             auto* addButton = new QPushButton(QStringLiteral("Add"), this);
             addButton->setObjectName(QStringLiteral("addFound"));
@@ -405,58 +372,65 @@ void SidebarView::rebuild() {
             addButton->setFont(Theme::textFont(Theme::TextStyle::caption, this));
             connect(addButton, &QPushButton::clicked, this, [this, found] { addFound(found); });
             content->addWidget(addButton, 0, Qt::AlignVCenter);
-            add(rowWidget(content, this), foundName(found), Qt::NoItemFlags);
-        } else if (key == QLatin1String("status:scanning")) {
-            const QString text = QStringLiteral("Scanning…");
+            place(content);
+            break;
+        }
+        case Kind::scanning: {
             auto* content = new QHBoxLayout;
             content->setSpacing(6);
             content->addWidget(new ProgressSpinner(12, this), 0, Qt::AlignVCenter);
-            content->addWidget(
-                makeLabel(text, Theme::TextStyle::body, Theme::secondaryText(), this));
+            content->addWidget(TextLabel::plain(row.text,
+                                                Theme::textFont(Theme::TextStyle::body, this),
+                                                Theme::secondaryText(), this));
             content->addStretch(1);
-            add(rowWidget(content, this), text, Qt::NoItemFlags);
-        } else if (key.startsWith(QLatin1String("status:error:"))) {
-            const QString text = key.mid(13);
+            place(content);
+            break;
+        }
+        case Kind::scanError: {
             auto* content = new QHBoxLayout;
-            auto* label = makeLabel(text, Theme::TextStyle::caption, Theme::orange(), this);
+            auto* label = TextLabel::plain(
+                row.text, Theme::textFont(Theme::TextStyle::caption, this), Theme::orange(), this);
             label->setObjectName(QStringLiteral("scanError"));
             label->setWordWrap(true);
             content->addWidget(label);
-            add(rowWidget(content, this), text, Qt::NoItemFlags);
-        } else if (key == QLatin1String("status:none")) {
-            const QString text = QStringLiteral("No new consoles found.");
+            place(content);
+            break;
+        }
+        case Kind::nothingNew: {
             auto* content = new QHBoxLayout;
-            content->addWidget(
-                makeLabel(text, Theme::TextStyle::caption, Theme::secondaryText(), this));
-            add(rowWidget(content, this), text, Qt::NoItemFlags);
-        } else if (key.startsWith(QLatin1String("link:"))) {
-            const QString text = key.mid(5) + QStringLiteral(" consoles move together");
+            content->addWidget(TextLabel::plain(row.text,
+                                                Theme::textFont(Theme::TextStyle::caption, this),
+                                                Theme::secondaryText(), this));
+            place(content);
+            break;
+        }
+        case Kind::linkSummary: {
             auto* content = new QHBoxLayout;
             content->setSpacing(4);
             auto* symbol = new QLabel(Symbols::glyph(QStringLiteral("link")), this);
-            symbol->setFont(Symbols::font(kSymbolPixels, this));
+            symbol->setFont(Symbols::font(symbolPixels, this));
             Theme::setTextColor(symbol, Theme::link());
             content->addWidget(symbol, 0, Qt::AlignVCenter);
-            content->addWidget(makeLabel(text, Theme::TextStyle::caption, Theme::link(), this), 0,
-                               Qt::AlignVCenter);
+            content->addWidget(TextLabel::plain(row.text,
+                                                Theme::textFont(Theme::TextStyle::caption, this),
+                                                Theme::link(), this),
+                               0, Qt::AlignVCenter);
             content->addStretch(1);
-            QWidget* widget = rowWidget(content, this);
+            QWidget* widget = place(content);
             widget->setObjectName(QStringLiteral("linkSummary"));
-            widget->setToolTip(kLinkHelp);
-            add(widget, text, Qt::NoItemFlags);
+            widget->setToolTip(linkHelp);
+            break;
+        }
         }
     }
-    m_syncingSelection = false;
-    syncSelectionFromModel();
-    m_list->verticalScrollBar()->setValue(scrolled);
 }
 
 void SidebarView::syncSelectionFromModel() {
     m_syncingSelection = true;
-    QListWidgetItem* item = m_model.selection() ? itemOf(*m_model.selection()) : nullptr;
-    if (item) {
-        m_list->setCurrentItem(item);
-        item->setSelected(true);
+    const QModelIndex index = m_model.selection() ? indexOf(*m_model.selection()) : QModelIndex();
+    if (index.isValid()) {
+        m_list->setCurrentIndex(index);
+        m_list->selectionModel()->select(index, QItemSelectionModel::Select);
     } else {
         m_list->clearSelection();
     }
@@ -465,14 +439,14 @@ void SidebarView::syncSelectionFromModel() {
 
 void SidebarView::listSelectionChanged() {
     if (m_syncingSelection) return;
-    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
     std::optional<QUuid> id;
-    if (!selected.isEmpty()) id = selected.first()->data(kConsoleIdRole).toUuid();
+    if (!selected.isEmpty()) id = selected.first().data(SidebarListModel::consoleIdRole).toUuid();
     if (id != m_model.selection()) m_model.setSelection(id);
 }
 
 void SidebarView::addFound(const DiscoveredConsole& found) {
-    m_model.addConsole(foundName(found), found.ip, found.port, true);
+    m_model.addConsole(SidebarListModel::foundName(found), found.ip, found.port, true);
 }
 
 void SidebarView::scan() {

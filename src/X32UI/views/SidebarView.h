@@ -4,8 +4,8 @@
 #include "X32Kit/console/X32Console.h"
 #include "X32UI/views/ConsoleEditor.h"
 
-#include <QList>
 #include <QMessageBox>
+#include <QModelIndex>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -14,14 +14,14 @@
 
 #include <functional>
 
-class QListWidget;
-class QListWidgetItem;
+class QListView;
 class QMenu;
 class QPushButton;
 
 namespace x32::ui {
 
 class AppModel;
+class SidebarListModel;
 
 // The main window's console list: the saved consoles ("Consoles", one ConsoleRow each, selection
 // bound to the model's), the scan results not yet in the list ("Found on Network", each with
@@ -31,8 +31,9 @@ class AppModel;
 // with no consoles. "Found on Network" shows while a scan runs, with a scan error, with new
 // results, and after a scan that found nothing new, to say so.
 //
-// Rows follow their consoles at once; the list's sections are rebuilt after the model or the
-// scanner announce a change (coalesced to once per pass of the event loop).
+// Rows follow their consoles at once; the list's rows (a SidebarListModel, one widget per row) are
+// brought up to date after the model or the scanner announce a change (coalesced to once per pass
+// of the event loop).
 class SidebarView : public QWidget {
     Q_OBJECT
 
@@ -45,9 +46,6 @@ public:
 
     // Opens the window of a console (or brings it forward); set by the application.
     std::function<void(const QUuid&)> openWindow;
-
-    // The scan results that are not in the console list, in the scanner's order.
-    static QList<DiscoveredConsole> newResults(const AppModel& model);
 
     // The context menu of a console's row, in this order: "Connect" or "Disconnect", "Link" or
     // "Unlink", "Open in New Window", a separator, "Edit…", "Remove". The caller owns it.
@@ -64,14 +62,15 @@ public:
     X32Console* confirmRemove() const { return m_confirmRemove.data(); }
     QMessageBox* removeConfirmation() const { return m_removeBox.data(); }
 
-    QListWidget* list() const { return m_list; }
+    QListView* list() const { return m_list; }
+    SidebarListModel* rows() const { return m_rows; }
     QPushButton* scanButton() const { return m_scan; }
     QPushButton* addButton() const { return m_add; }
     // The texts of the list from top to bottom (section titles, rows' names, status line), for a
     // reader that wants to know what is shown.
     QStringList shownTexts() const;
-    // The list item of a console's row, or null.
-    QListWidgetItem* itemOf(const QUuid& id) const;
+    // The index of a console's row in the list; invalid when it has none.
+    QModelIndex indexOf(const QUuid& id) const;
     // Builds the list now instead of at the next pass of the event loop.
     void rebuildNow();
 
@@ -81,24 +80,20 @@ protected:
 private:
     void scheduleRebuild();
     void rebuild();
-    QStringList wantedKeys() const;
+    void rowsInserted(int first, int last);
     void syncSelectionFromModel();
     void listSelectionChanged();
     void addFound(const DiscoveredConsole& found);
     void scan();
 
     AppModel& m_model;
-    QListWidget* m_list = nullptr;
+    SidebarListModel* m_rows = nullptr;
+    QListView* m_list = nullptr;
     QPushButton* m_scan = nullptr;
     QPushButton* m_add = nullptr;
     QTimer m_rebuild;
-    // What each list row shows, as a key per row; the list is rebuilt only when this changes.
-    QStringList m_keys;
     bool m_syncingSelection = false;
     bool m_shownOnce = false;
-    // The last scan ended with nothing new to offer, and nothing new has been offered since:
-    // "No new consoles found." stays on show until the next scan.
-    bool m_nothingNewFound = false;
 
     QPointer<X32Console> m_editing;
     QPointer<ConsoleEditor> m_editorSheet;

@@ -25,9 +25,8 @@ struct Rig {
             now = start +
                   std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t));
             const WriteTracker::Due due = writes.checkConfirms();
-            for (const OSCMessage& q : due.queries) {
-                EXPECT_EQ(q.address, address);
-                EXPECT_TRUE(q.arguments.empty());
+            for (const QString& q : due.queries) {
+                EXPECT_EQ(q, address);
                 asked.push_back(t);
             }
             if (!due.givenUp.isEmpty() && !gaveUpAt) gaveUpAt = t;

@@ -2,6 +2,7 @@
 #include "ConsoleRig.h"
 #include "X32Kit/console/ConsoleAddresses.h"
 #include "X32Kit/console/ConsoleLinks.h"
+#include "X32Kit/console/PartyRunner.h"
 #include "X32Kit/console/X32Console.h"
 
 #include <gtest/gtest.h>
@@ -297,18 +298,16 @@ TEST(X32ConsoleCommands, AnalyserSelectsTheStripAndGivesTheSelectionBack) {
 
 TEST(X32ConsolePartyMath, WaveAndAlternatePatterns) {
     const double t = 2.0 * 880000000; // a whole multiple of 2 s
-    EXPECT_NEAR(X32Console::partyFaderValue(PartyMode::wave, 0, t), 0.5f, 1e-4);
-    EXPECT_NEAR(X32Console::partyFaderValue(PartyMode::wave, 4, t), 0.0f, 1e-4);
-    EXPECT_NEAR(X32Console::partyFaderValue(PartyMode::wave, 0, t + 0.5), 1.0f, 1e-4);
+    EXPECT_NEAR(PartyRunner::faderValue(PartyMode::wave, 0, t), 0.5f, 1e-4);
+    EXPECT_NEAR(PartyRunner::faderValue(PartyMode::wave, 4, t), 0.0f, 1e-4);
+    EXPECT_NEAR(PartyRunner::faderValue(PartyMode::wave, 0, t + 0.5), 1.0f, 1e-4);
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(X32Console::partyFaderValue(PartyMode::alternate, i, t + 0.1),
-                  i % 2 == 0 ? 1 : 0);
-        EXPECT_EQ(X32Console::partyFaderValue(PartyMode::alternate, i, t + 0.6),
-                  i % 2 == 0 ? 0 : 1);
+        EXPECT_EQ(PartyRunner::faderValue(PartyMode::alternate, i, t + 0.1), i % 2 == 0 ? 1 : 0);
+        EXPECT_EQ(PartyRunner::faderValue(PartyMode::alternate, i, t + 0.6), i % 2 == 0 ? 0 : 1);
     }
-    EXPECT_EQ(rawValue(PartyMode::alternate), QStringLiteral("alternate"));
-    EXPECT_EQ(partyModeFromRawValue(QStringLiteral("wave")), PartyMode::wave);
-    EXPECT_EQ(partyModeFromRawValue(QStringLiteral("Wave")), std::nullopt);
+    EXPECT_EQ(identifier(PartyMode::alternate), QStringLiteral("alternate"));
+    EXPECT_EQ(parsePartyMode(QStringLiteral("wave")), PartyMode::wave);
+    EXPECT_EQ(parsePartyMode(QStringLiteral("Wave")), std::nullopt);
 }
 
 TEST(X32ConsoleParty, StartSwitchAndStopRestoresTheSnapshot) {

@@ -1,6 +1,9 @@
 // What the console's replies do to the mirror: the route table, every conversion of an inbound
 // value, meter and analyser blobs. These go straight through handle(), as the I/O side does.
+#include "X32Kit/console/MeterBlobs.h"
+#include "X32Kit/console/RouteTable.h"
 #include "X32Kit/console/X32Console.h"
+#include "support/DemoConsole.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -48,21 +51,22 @@ QByteArray meterBlob(int count, float value, qint32 countField = -1) {
 
 TEST(X32ConsoleInbound, RouteTableCoversEveryMirroredAddressOnce) {
     auto c = makeConsole();
-    EXPECT_EQ(c->routeCount(), 4637);
+    const RouteTable routes(c->allStrips());
+    EXPECT_EQ(routes.size(), 4637);
     EXPECT_EQ(c->allStrips().size(), 80u);
-    EXPECT_TRUE(c->hasRoute(QStringLiteral("/ch/01/gate/thr")));
-    EXPECT_TRUE(c->hasRoute(QStringLiteral("/headamp/127/phantom")));
-    EXPECT_TRUE(c->hasRoute(QStringLiteral("/-ha/31/index")));
-    EXPECT_TRUE(c->hasRoute(QStringLiteral("/-show/showfile/scene/099/name")));
-    EXPECT_FALSE(c->hasRoute(QStringLiteral("/dca/1/eq/on")));         // no DCA processing
-    EXPECT_FALSE(c->hasRoute(QStringLiteral("/bus/01/mix/01/level"))); // no bus sends
-    EXPECT_FALSE(c->hasRoute(QStringLiteral("/-action/goscene")));
-    EXPECT_FALSE(c->hasRoute(QStringLiteral("/ch/01/headamp/gain")));
-    EXPECT_FALSE(c->hasRoute(QStringLiteral("/mtx/01/mix/pan")));
-    EXPECT_TRUE(c->hasRoute(QStringLiteral("/bus/01/dyn/keysrc")));
-    EXPECT_FALSE(c->hasRoute(QStringLiteral("/mtx/01/dyn/keysrc"))); // a console has none
-    EXPECT_FALSE(c->hasRoute(QStringLiteral("/main/st/dyn/keysrc")));
-    EXPECT_TRUE(c->hasRoute(QStringLiteral("/main/st/dyn/filter/on")));
+    EXPECT_TRUE(routes.contains(QStringLiteral("/ch/01/gate/thr")));
+    EXPECT_TRUE(routes.contains(QStringLiteral("/headamp/127/phantom")));
+    EXPECT_TRUE(routes.contains(QStringLiteral("/-ha/31/index")));
+    EXPECT_TRUE(routes.contains(QStringLiteral("/-show/showfile/scene/099/name")));
+    EXPECT_FALSE(routes.contains(QStringLiteral("/dca/1/eq/on")));         // no DCA processing
+    EXPECT_FALSE(routes.contains(QStringLiteral("/bus/01/mix/01/level"))); // no bus sends
+    EXPECT_FALSE(routes.contains(QStringLiteral("/-action/goscene")));
+    EXPECT_FALSE(routes.contains(QStringLiteral("/ch/01/headamp/gain")));
+    EXPECT_FALSE(routes.contains(QStringLiteral("/mtx/01/mix/pan")));
+    EXPECT_TRUE(routes.contains(QStringLiteral("/bus/01/dyn/keysrc")));
+    EXPECT_FALSE(routes.contains(QStringLiteral("/mtx/01/dyn/keysrc"))); // a console has none
+    EXPECT_FALSE(routes.contains(QStringLiteral("/main/st/dyn/keysrc")));
+    EXPECT_TRUE(routes.contains(QStringLiteral("/main/st/dyn/filter/on")));
 }
 
 TEST(X32ConsoleInbound, ConstructionOrderAndQueueLabel) {
@@ -321,23 +325,23 @@ TEST(X32ConsoleInbound, ValueWrittenLocallyIsIgnoredForTheEchoWindow) {
 }
 
 TEST(X32ConsoleMeters, BlobDecoding) {
-    EXPECT_EQ(X32Console::meterFloats(QByteArray(7, '\0')).size(), 0);
-    EXPECT_EQ(X32Console::meterFloats(QByteArray(9, '\0')).size(), 1);
-    EXPECT_EQ(X32Console::meterFloats(meterBlob(70, 0.25f)).size(), 70);
-    EXPECT_EQ(X32Console::meterFloats(meterBlob(70, 0.25f))[69], 0.25f);
+    EXPECT_EQ(MeterBlobs::readLevels(QByteArray(7, '\0')).size(), 0);
+    EXPECT_EQ(MeterBlobs::readLevels(QByteArray(9, '\0')).size(), 1);
+    EXPECT_EQ(MeterBlobs::readLevels(meterBlob(70, 0.25f)).size(), 70);
+    EXPECT_EQ(MeterBlobs::readLevels(meterBlob(70, 0.25f))[69], 0.25f);
 
     QByteArray rta(204, '\0');
-    EXPECT_EQ(X32Console::rtaValues(rta).size(), 100);
-    EXPECT_EQ(X32Console::rtaValues(QByteArray(202, '\0')).size(), 99);
-    EXPECT_EQ(X32Console::rtaValues(QByteArray(404, '\0')).size(), 100);
-    EXPECT_EQ(X32Console::rtaValues(QByteArray(5, '\0')).size(), 0);
+    EXPECT_EQ(MeterBlobs::readAnalyser(rta).size(), 100);
+    EXPECT_EQ(MeterBlobs::readAnalyser(QByteArray(202, '\0')).size(), 99);
+    EXPECT_EQ(MeterBlobs::readAnalyser(QByteArray(404, '\0')).size(), 100);
+    EXPECT_EQ(MeterBlobs::readAnalyser(QByteArray(5, '\0')).size(), 0);
     rta[4] = char(0x00);
     rta[5] = char(0xFF); // -256: -1 dB
     rta[6] = char(0x00);
     rta[7] = char(0x01); // 256: +1 dB
     rta[8] = char(0x00);
     rta[9] = char(0x80); // -32768: -128 dB
-    const QList<float> v = X32Console::rtaValues(rta);
+    const QList<float> v = MeterBlobs::readAnalyser(rta);
     EXPECT_EQ(v[0], -1.0f);
     EXPECT_EQ(v[1], 1.0f);
     EXPECT_EQ(v[2], -128.0f);
@@ -393,7 +397,7 @@ TEST(X32ConsoleMeters, AnalyserFramesOnlyWhileActiveAndComplete) {
 }
 
 TEST(X32ConsoleInbound, DemoConsoleForPreviews) {
-    const auto demo = X32Console::demo();
+    const auto demo = DemoConsole::make();
     EXPECT_EQ(demo->displayName(), QStringLiteral("FOH (demo)"));
     EXPECT_TRUE(demo->state().isOnline());
     EXPECT_EQ(demo->channels()[0]->name(), QStringLiteral("Kick"));

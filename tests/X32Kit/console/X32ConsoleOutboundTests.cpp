@@ -23,8 +23,8 @@ X32Console::Timing outboundTiming() {
     return t;
 }
 
-const QString kFader1 = QStringLiteral("/ch/01/mix/fader");
-const QString kGateThr1 = QStringLiteral("/ch/01/gate/thr"); // routed, but polled only once loaded
+const QString fader1 = QStringLiteral("/ch/01/mix/fader");
+const QString gateThr1 = QStringLiteral("/ch/01/gate/thr"); // routed, but polled only once loaded
 
 } // namespace
 
@@ -37,15 +37,15 @@ TEST(X32ConsoleOutbound, ContinuousValuesCoalescePerAddress) {
     f.console->setFader(ch1, 0.3f);
     f.console->setFader(ch1, 0.4f);
     f.console->setOn(*f.console->channels()[1], false); // another address: leaves at once
-    ASSERT_TRUE(waitUntil([&] { return !f.writes(kFader1).empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !f.writes(fader1).empty(); }));
     spin(60);
-    const auto faders = f.writes(kFader1);
+    const auto faders = f.writes(fader1);
     ASSERT_EQ(faders.size(), 1u);
     EXPECT_EQ(faders[0].message.arguments.front(), OSCArgument(0.4f));
     const auto ons = f.writes(QStringLiteral("/ch/02/mix/on"));
     ASSERT_EQ(ons.size(), 1u);
     EXPECT_LT(ons[0].time, faders[0].time);
-    EXPECT_NEAR(*f.sim.value(kFader1)->floatValue(), 0.4f, 1e-3); // on the console's steps
+    EXPECT_NEAR(*f.sim.value(fader1)->floatValue(), 0.4f, 1e-3); // on the console's steps
 }
 
 TEST(X32ConsoleOutbound, ImmediateWriteSupersedesPendingValue) {
@@ -53,9 +53,9 @@ TEST(X32ConsoleOutbound, ImmediateWriteSupersedesPendingValue) {
     f.connectAndSync();
     f.sim.clearReceived();
     f.console->setFader(*f.console->channels()[0], 0.3f);
-    f.console->sendRaw(OSCMessage(kFader1, {OSCArgument(0.9f)}));
+    f.console->sendRaw(OSCMessage(fader1, {OSCArgument(0.9f)}));
     spin(100);
-    const auto faders = f.writes(kFader1);
+    const auto faders = f.writes(fader1);
     ASSERT_EQ(faders.size(), 1u);
     EXPECT_EQ(faders[0].message.arguments.front(), OSCArgument(0.9f));
 }
@@ -68,7 +68,7 @@ TEST(X32ConsoleOutbound, ReconnectInsideTheWindowSendsNothing) {
     f.console->connect();
     ASSERT_TRUE(waitUntil([&] { return f.console->state().isOnline(); }));
     spin(100);
-    EXPECT_TRUE(f.writes(kFader1).empty());
+    EXPECT_TRUE(f.writes(fader1).empty());
 }
 
 // A write that is never confirmed is asked five times; then it is no longer shown as done: the
@@ -80,18 +80,18 @@ TEST(X32ConsoleOutbound, UnansweredWriteEndsAtTheConsolesValue) {
     Fixture f(t);
     f.connectAndSync();
     StripState& ch1 = *f.console->channels()[0];
-    const float consoleValue = *Processing::gateThreshold().wireValue(*f.sim.value(kGateThr1));
+    const float consoleValue = *Processing::gateThreshold().wireValue(*f.sim.value(gateThr1));
     SimFaults refusing;
     refusing.silent = true;
-    refusing.disagree = {kGateThr1}; // the console never takes the write
+    refusing.disagree = {gateThr1}; // the console never takes the write
     f.sim.setFaults(refusing);
     f.sim.clearReceived();
     f.console->setProcessing(ch1, Processing::gateThreshold(), 0.5f);
     EXPECT_EQ(ch1.processing().value(Processing::gateThreshold()), 0.5f);
     // The first query after 0.08 s, then every 0.1 s: five; then the synchronisation's.
-    EXPECT_TRUE(waitUntil([&] { return f.queries(kGateThr1) >= 6; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return f.queries(gateThr1) >= 6; }, 3000));
     EXPECT_TRUE(f.console->isSyncing());
-    EXPECT_EQ(f.writes(kGateThr1).size(), 1u);
+    EXPECT_EQ(f.writes(gateThr1).size(), 1u);
     EXPECT_EQ(f.console->lastError(), std::nullopt);
     EXPECT_TRUE(f.console->state().isOnline());
 
@@ -100,8 +100,8 @@ TEST(X32ConsoleOutbound, UnansweredWriteEndsAtTheConsolesValue) {
     EXPECT_TRUE(waitUntil(
         [&] { return ch1.processing().value(Processing::gateThreshold()) == consoleValue; }, 3000));
     EXPECT_TRUE(waitUntil([&] { return !f.console->isSyncing(); }, 3000));
-    EXPECT_EQ(f.writes(kGateThr1).size(), 1u);
-    EXPECT_LE(f.queries(kGateThr1), 5 + 6);
+    EXPECT_EQ(f.writes(gateThr1).size(), 1u);
+    EXPECT_LE(f.queries(gateThr1), 5 + 6);
 }
 
 TEST(X32ConsoleOutbound, DisagreeingConsoleGetsTheValueAgainThenWins) {
@@ -113,9 +113,9 @@ TEST(X32ConsoleOutbound, DisagreeingConsoleGetsTheValueAgainThenWins) {
     f.connectAndSync();
     StripState& ch1 = *f.console->channels()[0];
     SimFaults faults;
-    faults.disagree = {kGateThr1};
+    faults.disagree = {gateThr1};
     f.sim.setFaults(faults);
-    const float consoleValue = *f.sim.value(kGateThr1)->floatValue();
+    const float consoleValue = *f.sim.value(gateThr1)->floatValue();
     f.sim.clearReceived();
     f.log.clear();
     f.console->setProcessing(ch1, Processing::gateThreshold(), 0.5f);
@@ -124,7 +124,7 @@ TEST(X32ConsoleOutbound, DisagreeingConsoleGetsTheValueAgainThenWins) {
     // contradiction is accepted.
     ASSERT_TRUE(waitUntil(
         [&] { return ch1.processing().value(Processing::gateThreshold()) == consoleValue; }, 3000));
-    EXPECT_EQ(f.writes(kGateThr1).size(), 4u);
+    EXPECT_EQ(f.writes(gateThr1).size(), 4u);
     EXPECT_EQ(f.log.filter(QStringLiteral("resend ")).size(), 3);
     EXPECT_EQ(f.log.filter(QStringLiteral("resend ")).front(),
               QStringLiteral("resend /ch/01/gate/thr ,f 0.5000"));
@@ -140,7 +140,7 @@ TEST(X32ConsoleOutbound, RepliesAreComparedWithTheWrittenValue) {
     const std::vector<Row> rows = {
         {"int", OSCMessage(QStringLiteral("/ch/01/gate/on"), {OSCArgument(std::int32_t(1))}),
          OSCArgument(1.6f), OSCArgument(1.2f)},
-        {"float", OSCMessage(kGateThr1, {OSCArgument(0.5f)}), OSCArgument(0.52f),
+        {"float", OSCMessage(gateThr1, {OSCArgument(0.5f)}), OSCArgument(0.52f),
          OSCArgument(0.5055f)},
         {"string",
          OSCMessage(QStringLiteral("/-show/showfile/scene/007/name"),
@@ -262,13 +262,13 @@ TEST(X32ConsoleOutbound, LoadedSendsAndProcessingJoinTheFullList) {
     EXPECT_EQ(ch1.processing().value(Processing::headampGain()),
               *f.sim.value(gainAddress)->floatValue());
     EXPECT_EQ(ch1.processing().value(Processing::gateThreshold()),
-              *f.sim.value(kGateThr1)->floatValue());
+              *f.sim.value(gateThr1)->floatValue());
 
     f.sim.clearReceived();
     f.console->refresh();
     ASSERT_TRUE(waitUntil([&] { return !f.console->isSyncing(); }, 4000));
     EXPECT_GE(f.queries(QStringLiteral("/fxrtn/08/mix/03/level")), 1);
-    EXPECT_GE(f.queries(kGateThr1), 1);
+    EXPECT_GE(f.queries(gateThr1), 1);
     EXPECT_GE(f.queries(gainAddress), 1);
     EXPECT_EQ(f.queries(QStringLiteral("/ch/01/mix/04/level")), 0);
 

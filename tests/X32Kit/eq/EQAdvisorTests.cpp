@@ -74,23 +74,23 @@ struct DetectCase {
 
 } // namespace
 
-TEST(Instrument, RawValuesNamesAndVocalFlag) {
+TEST(Instrument, IdentifiersNamesAndVocalFlag) {
     EXPECT_EQ(allInstruments.size(), 14u);
     EXPECT_EQ(allInstruments.front(), Instrument::kick);
     EXPECT_EQ(allInstruments.back(), Instrument::strings);
     for (Instrument instrument : allInstruments) {
-        EXPECT_EQ(instrumentFromRawValue(rawValue(instrument)), instrument);
+        EXPECT_EQ(parseInstrument(identifier(instrument)), instrument);
         EXPECT_EQ(isVocal(instrument),
                   instrument == Instrument::maleVocal || instrument == Instrument::femaleVocal);
     }
-    EXPECT_EQ(rawValue(Instrument::hiHat), QStringLiteral("hiHat"));
+    EXPECT_EQ(identifier(Instrument::hiHat), QStringLiteral("hiHat"));
     EXPECT_EQ(name(Instrument::hiHat), QStringLiteral("Hi-Hat"));
     EXPECT_EQ(name(Instrument::overheads), QStringLiteral("Overheads / Cymbals"));
     EXPECT_EQ(name(Instrument::keys), QStringLiteral("Keys / Piano"));
     EXPECT_FALSE(isVocal(Instrument::speech));
-    EXPECT_EQ(instrumentFromRawValue(u"hihat"), std::nullopt);
-    EXPECT_EQ(instrumentFromRawValue(u"Kick"), std::nullopt);
-    EXPECT_EQ(instrumentFromRawValue(u""), std::nullopt);
+    EXPECT_EQ(parseInstrument(u"hihat"), std::nullopt);
+    EXPECT_EQ(parseInstrument(u"Kick"), std::nullopt);
+    EXPECT_EQ(parseInstrument(u""), std::nullopt);
 }
 
 TEST(EQAdvisorDetect, NamesEngineersUse) {
@@ -190,7 +190,7 @@ TEST(EQAdvisorStartingPoint, KickOnAChannelSetsLowCutAndTheFourPresetBands) {
 
 TEST(EQAdvisorStartingPoint, EveryInstrumentFitsEveryStripWithBands) {
     for (Instrument instrument : allInstruments) {
-        SCOPED_TRACE(rawValue(instrument).toStdString());
+        SCOPED_TRACE(identifier(instrument).toStdString());
         const EQSuggestion channel = EQAdvisor::startingPoint(instrument, StripKind::channel);
         EXPECT_EQ(channel.notes.size(), 5);
         EXPECT_EQ(countMoves(bandsOf(channel, StripKind::channel)), 4);
@@ -230,7 +230,7 @@ TEST(EQAdvisorSuggest, UnusableSpectraGiveTheStartingPoint) {
 TEST(EQAdvisorSuggest, TargetPlusAConstantNeedsNoMoves) {
     for (Instrument instrument : allInstruments) {
         for (float level : {-40.f, 0.f, 12.5f}) {
-            SCOPED_TRACE(rawValue(instrument).toStdString() + " at " + std::to_string(level));
+            SCOPED_TRACE(identifier(instrument).toStdString() + " at " + std::to_string(level));
             const EQSuggestion s =
                 EQAdvisor::suggest(instrument, StripKind::channel, onTarget(instrument, level));
             EXPECT_TRUE(s.measured);
@@ -324,7 +324,7 @@ TEST(EQAdvisorSuggest, ShelvesAtTheEndsOfTheAnalysedBand) {
     bands = bandsOf(s, StripKind::channel);
     int shelves = 0;
     for (const BandView& band : bands)
-        if (band.type == 4) {
+        if (band.type == static_cast<int>(EQBandType::highShelf)) {
             ++shelves;
             EXPECT_GT(band.gain, 1.5);
             EXPECT_LT(*band.f, 7000);

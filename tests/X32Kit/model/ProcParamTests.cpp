@@ -15,8 +15,8 @@ QString q(const char* s) {
     return QString::fromUtf8(s);
 }
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
+const float notANumber = std::numeric_limits<float>::quiet_NaN();
+const float infinity = std::numeric_limits<float>::infinity();
 
 ProcParam choiceOf(QStringList options) {
     return {q("x/choice"), q("Choice"), ParamScale::choice(std::move(options)), {}, 0, 0, {}};
@@ -38,11 +38,13 @@ TEST(ProcParam, Quantize) {
     const ProcParam steps145 = linearSteps(145);
     const ProcParam single = choiceOf({q("only")});
     const Row rows[] = {
-        {threeOptions, -2, 0},    {threeOptions, 1.4f, 1},  {threeOptions, 1.5f, 2},
-        {threeOptions, 7, 2},     {threeOptions, kNaN, 0},  {threeOptions, kInf, 2},
-        {threeOptions, -kInf, 0}, {single, 5, 0},           {steps145, 1.2f, 1},
-        {steps145, -0.1f, 0},     {steps145, 0.502f, 0.5f}, {steps145, kNaN, 0},
-        {steps145, kInf, 1},
+        {threeOptions, -2, 0},         {threeOptions, 1.4f, 1},
+        {threeOptions, 1.5f, 2},       {threeOptions, 7, 2},
+        {threeOptions, notANumber, 0}, {threeOptions, infinity, 2},
+        {threeOptions, -infinity, 0},  {single, 5, 0},
+        {steps145, 1.2f, 1},           {steps145, -0.1f, 0},
+        {steps145, 0.502f, 0.5f},      {steps145, notANumber, 0},
+        {steps145, infinity, 1},
     };
     for (const Row& r : rows)
         EXPECT_EQ(r.param.quantize(r.in), r.out) << r.param.key.toStdString() << " " << r.in;
@@ -57,7 +59,7 @@ TEST(ProcParam, WireFromRealAndBack) {
     EXPECT_EQ(hz.wire(20000), 1);
     EXPECT_EQ(hz.wire(5), 0);
     EXPECT_EQ(hz.wire(1e9f), 1);
-    EXPECT_EQ(hz.wire(kNaN), 0);
+    EXPECT_EQ(hz.wire(notANumber), 0);
     EXPECT_EQ(hz.wire(-1), 0); // log of a negative ratio is NaN: never sent
     EXPECT_EQ(threeOptions.wire(1.7f), 1.7f);
 
@@ -85,10 +87,10 @@ TEST(ProcParam, WireFromRealAndBack) {
 TEST(ProcParam, ArgumentAndWireValue) {
     const ProcParam& sw = Processing::phantom();
     EXPECT_EQ(sw.argument(0.7f), OSCArgument(std::int32_t(1)));
-    EXPECT_EQ(sw.argument(kNaN), OSCArgument(std::int32_t(0)));
-    EXPECT_EQ(sw.argument(kInf), OSCArgument(std::int32_t(1)));
+    EXPECT_EQ(sw.argument(notANumber), OSCArgument(std::int32_t(0)));
+    EXPECT_EQ(sw.argument(infinity), OSCArgument(std::int32_t(1)));
     EXPECT_EQ(linearSteps(6).argument(0.33f), OSCArgument(0.4f));
-    EXPECT_EQ(linearSteps(6).argument(kNaN), OSCArgument(0.0f));
+    EXPECT_EQ(linearSteps(6).argument(notANumber), OSCArgument(0.0f));
 
     const ProcParam five = choiceOf({q("1"), q("2"), q("3"), q("4"), q("5")});
     struct Row {
@@ -102,8 +104,8 @@ TEST(ProcParam, ArgumentAndWireValue) {
         {"choice float rounds", five, OSCArgument(2.6f), 3.0f},
         {"choice float half away", five, OSCArgument(-2.5f), -3.0f},
         {"choice int is not clamped", five, OSCArgument(std::int32_t(9)), 9.0f},
-        {"choice kNaN", five, OSCArgument(kNaN), std::nullopt},
-        {"choice infinite", five, OSCArgument(kInf), std::nullopt},
+        {"choice NaN", five, OSCArgument(notANumber), std::nullopt},
+        {"choice infinite", five, OSCArgument(infinity), std::nullopt},
         {"choice beyond 64 bits", five, OSCArgument(1e19f), std::nullopt},
         {"choice string", five, OSCArgument(q("2")), std::nullopt},
         {"choice blob", five, OSCArgument(QByteArray("\x01", 1)), std::nullopt},
@@ -180,8 +182,8 @@ TEST(ProcParam, Format) {
         {twelve, 12, "12"},
         {twelve, -1, "-1"},
         {twelve, -0.4f, "a"},
-        {twelve, kNaN, "nan"},
-        {twelve, kInf, "inf"},
+        {twelve, notANumber, "nan"},
+        {twelve, infinity, "inf"},
         {twelve, 1e20f, "100000002004087734272"},
         {invert(), 1, "On"},
     };

@@ -24,14 +24,14 @@ QStringList keys(const QList<ProcParam>& params) {
 
 } // namespace
 
-TEST(ProcSection, RawValues) {
+TEST(ProcSection, Identifiers) {
     const char* raw[] = {"preamp", "delay", "gate", "dynamics", "eq"};
     for (std::size_t i = 0; i < allProcSections.size(); ++i) {
-        EXPECT_EQ(rawValue(allProcSections[i]), q(raw[i]));
-        EXPECT_EQ(procSectionFromRawValue(q(raw[i])), allProcSections[i]);
+        EXPECT_EQ(identifier(allProcSections[i]), q(raw[i]));
+        EXPECT_EQ(parseProcSection(q(raw[i])), allProcSections[i]);
     }
-    EXPECT_EQ(procSectionFromRawValue(u"Gate"), std::nullopt);
-    EXPECT_EQ(procSectionFromRawValue(u"dyn"), std::nullopt);
+    EXPECT_EQ(parseProcSection(u"Gate"), std::nullopt);
+    EXPECT_EQ(parseProcSection(u"dyn"), std::nullopt);
 }
 
 TEST(Processing, ParamListsPerKind) {
@@ -52,7 +52,7 @@ TEST(Processing, ParamListsPerKind) {
         {StripKind::mono, 42, "dyn/on", "eq/6/q", 2},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(rawValue(r.kind).toStdString());
+        SCOPED_TRACE(identifier(r.kind).toStdString());
         const QStringList k = keys(Processing::params(r.kind));
         ASSERT_EQ(k.size(), r.count);
         EXPECT_EQ(k.front(), q(r.first));
@@ -72,7 +72,7 @@ TEST(Processing, ParamListsPerKind) {
     // A console's matrices, main and mono have the key filter but no key source; buses have both.
     for (StripKind kind : {StripKind::channel, StripKind::bus, StripKind::matrix, StripKind::main,
                            StripKind::mono}) {
-        SCOPED_TRACE(rawValue(kind).toStdString());
+        SCOPED_TRACE(identifier(kind).toStdString());
         const QStringList k = keys(Processing::params(kind));
         const bool source = kind == StripKind::channel || kind == StripKind::bus;
         EXPECT_EQ(Processing::hasKeySource(kind), source);

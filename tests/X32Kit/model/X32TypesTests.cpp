@@ -53,8 +53,8 @@ TEST(StripKind, PerKindTable) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.raw + std::to_string(r.n));
-        EXPECT_EQ(rawValue(r.kind), q(r.raw));
-        EXPECT_EQ(stripKindFromRawValue(q(r.raw)), r.kind);
+        EXPECT_EQ(identifier(r.kind), q(r.raw));
+        EXPECT_EQ(parseStripKind(q(r.raw)), r.kind);
         EXPECT_EQ(count(r.kind), r.count);
         EXPECT_EQ(eqBands(r.kind), r.eqBands);
         EXPECT_EQ(hasPan(r.kind), r.pan);
@@ -86,10 +86,10 @@ TEST(StripKind, EightyStripsWithGaplessSoloNumbersInDeclarationOrder) {
     EXPECT_EQ(allStripKinds.back(), StripKind::dca);
 }
 
-TEST(StripKind, RawValueIsExact) {
+TEST(StripKind, ParseIsExact) {
     for (const char* raw : {"aux", "AuxIn", "auxin", "", "channel ", "Channel"})
-        EXPECT_EQ(stripKindFromRawValue(q(raw)), std::nullopt) << raw;
-    EXPECT_EQ(stripKindFromRawValue(u"auxIn"), StripKind::auxIn);
+        EXPECT_EQ(parseStripKind(q(raw)), std::nullopt) << raw;
+    EXPECT_EQ(parseStripKind(u"auxIn"), StripKind::auxIn);
 }
 
 TEST(StripPaths, Addresses) {

@@ -33,9 +33,9 @@ using x32::ui::AppModel;
 
 namespace {
 
-const QString kId1 = u"1B4E28BA-2FA1-11D2-883F-0016D3CCA427"_s;
-const QString kId2 = u"9F2C7E10-5B3A-4C8D-A1E2-3F4B5C6D7E8F"_s;
-const QString kId3 = u"00000000-0000-0000-0000-000000000000"_s;
+const QString id1 = u"1B4E28BA-2FA1-11D2-883F-0016D3CCA427"_s;
+const QString id2 = u"9F2C7E10-5B3A-4C8D-A1E2-3F4B5C6D7E8F"_s;
+const QString id3 = u"00000000-0000-0000-0000-000000000000"_s;
 
 QByteArray record(const QString& id, const QString& name, const QString& host, int port,
                   bool linked, bool autoConnect) {
@@ -148,9 +148,9 @@ QStringList names(const AppModel& model) {
 // stays stored, untouched, until the first save, which keeps the whole settings file beside
 // itself first; a clean one is replaced without a copy.
 TEST_F(AppModelTest, EveryValidRecordIsReadAndADamagedFileIsKeptBeforeTheFirstSave) {
-    const QByteArray foh = record(kId1, u"FOH"_s, u"127.0.0.1"_s, 10023, false, false);
-    const QByteArray mon = record(kId3, u"Mon"_s, u"127.0.0.1"_s, 10024, false, false);
-    const QByteArray b = record(kId2, u"B"_s, u"h"_s, 1, true, false);
+    const QByteArray foh = record(id1, u"FOH"_s, u"127.0.0.1"_s, 10023, false, false);
+    const QByteArray mon = record(id3, u"Mon"_s, u"127.0.0.1"_s, 10024, false, false);
+    const QByteArray b = record(id2, u"B"_s, u"h"_s, 1, true, false);
     const auto between = [&](const QByteArray& bad) { return list({foh, bad, mon}); };
     const QStringList both{u"FOH"_s, u"Mon"_s};
     const struct {
@@ -159,8 +159,8 @@ TEST_F(AppModelTest, EveryValidRecordIsReadAndADamagedFileIsKeptBeforeTheFirstSa
         QStringList read;
         bool clean;
     } rows[] = {
-        {"port 70000", between(record(kId2, u"B"_s, u"h"_s, 70000, false, false)), both, false},
-        {"port -1", between(record(kId2, u"B"_s, u"h"_s, -1, false, false)), both, false},
+        {"port 70000", between(record(id2, u"B"_s, u"h"_s, 70000, false, false)), both, false},
+        {"port -1", between(record(id2, u"B"_s, u"h"_s, -1, false, false)), both, false},
         {"port 1.5", between(QByteArray(b).replace("\"port\":1,", "\"port\":1.5,")), both, false},
         {"port as text", between(QByteArray(b).replace("\"port\":1,", "\"port\":\"1\",")), both,
          false},
@@ -172,15 +172,15 @@ TEST_F(AppModelTest, EveryValidRecordIsReadAndADamagedFileIsKeptBeforeTheFirstSa
          false},
         {"id not a UUID", between(record(u"not-a-uuid"_s, u"B"_s, u"h"_s, 1, false, false)), both,
          false},
-        {"id in braces", between(record(u"{%1}"_s.arg(kId2), u"B"_s, u"h"_s, 1, false, false)),
-         both, false},
+        {"id in braces", between(record(u"{%1}"_s.arg(id2), u"B"_s, u"h"_s, 1, false, false)), both,
+         false},
         {"a record that is no object", between("42"), both, false},
         {"cut short in the last record",
          list({foh, b, mon}).chopped(12),
          {u"FOH"_s, u"B"_s},
          false},
         {"cut short after a brace in a name",
-         list({foh, record(kId2, u"{[B"_s, u"h"_s, 1, false, false)}).chopped(1),
+         list({foh, record(id2, u"{[B"_s, u"h"_s, 1, false, false)}).chopped(1),
          {u"FOH"_s, u"{[B"_s},
          false},
         {"not JSON", QByteArray("[{\"id\":"), {}, false},
@@ -230,8 +230,8 @@ TEST_F(AppModelTest, ASettingsFileCutOffMidLineKeepsItsWholeRecords) {
     const QString file = QSettings().fileName();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
     const QByteArray cut = "[General]\nupdates.skippedVersion=2.0\nsavedConsoles.v1=\"@ByteArray(" +
-                           list({record(kId1, u"FOH"_s, u"127.0.0.1"_s, 10023, true, false),
-                                 record(kId2, u"Mon"_s, u"127.0.0.1"_s, 10024, false, false)})
+                           list({record(id1, u"FOH"_s, u"127.0.0.1"_s, 10023, true, false),
+                                 record(id2, u"Mon"_s, u"127.0.0.1"_s, 10024, false, false)})
                                .replace("\"", "\\\"")
                                .chopped(30);
     {
@@ -290,23 +290,23 @@ TEST_F(AppModelTest, AFailedSaveIsAnnouncedOnce) {
 // the auto-connect ones connect. Loading and wiring save nothing.
 TEST_F(AppModelTest, LoadsTheListSelectsTheFirstAndConnectsTheAutoConnectOnes) {
     const QByteArray bytes = list({
-        record(kId1, u"FOH"_s, u"127.0.0.1"_s, 10023, true, false),
+        record(id1, u"FOH"_s, u"127.0.0.1"_s, 10023, true, false),
         // Lower-case ids are read too; keys beyond the six are ignored.
-        QByteArray(record(kId2.toLower(), u"Monitors"_s, u"127.0.0.1"_s, 10024, false, true))
+        QByteArray(record(id2.toLower(), u"Monitors"_s, u"127.0.0.1"_s, 10024, false, true))
             .replace("{", "{\"colour\":3,"),
-        record(kId3, u"Spare \\\"B\\\""_s, u"stage.local"_s, 0, true, false),
+        record(id3, u"Spare \\\"B\\\""_s, u"stage.local"_s, 0, true, false),
     });
     store(bytes);
     AppModel model(true);
     const QList<X32Console*> consoles = model.consoles();
     ASSERT_EQ(consoles.size(), 3);
-    EXPECT_EQ(consoles[0]->id(), QUuid::fromString(kId1));
+    EXPECT_EQ(consoles[0]->id(), QUuid::fromString(id1));
     EXPECT_EQ(consoles[0]->displayName(), u"FOH"_s);
     EXPECT_EQ(consoles[0]->host(), u"127.0.0.1"_s);
     EXPECT_EQ(consoles[0]->port(), 10023);
     EXPECT_TRUE(consoles[0]->isLinked());
     EXPECT_FALSE(consoles[0]->autoConnect());
-    EXPECT_EQ(consoles[1]->id(), QUuid::fromString(kId2));
+    EXPECT_EQ(consoles[1]->id(), QUuid::fromString(id2));
     EXPECT_EQ(consoles[1]->port(), 10024);
     EXPECT_TRUE(consoles[1]->autoConnect());
     EXPECT_EQ(consoles[2]->id(), QUuid());
@@ -314,11 +314,11 @@ TEST_F(AppModelTest, LoadsTheListSelectsTheFirstAndConnectsTheAutoConnectOnes) {
     EXPECT_EQ(consoles[2]->port(), 0);
     EXPECT_EQ(model.linkedCount(), 2);
 
-    EXPECT_EQ(model.selection(), QUuid::fromString(kId1));
+    EXPECT_EQ(model.selection(), QUuid::fromString(id1));
     EXPECT_EQ(consoles[0]->state().kind(), ConnectionState::Kind::disconnected);
     EXPECT_EQ(consoles[1]->state().kind(), ConnectionState::Kind::connecting);
     EXPECT_EQ(consoles[2]->state().kind(), ConnectionState::Kind::disconnected);
-    EXPECT_EQ(model.console(QUuid::fromString(kId2)), consoles[1]);
+    EXPECT_EQ(model.console(QUuid::fromString(id2)), consoles[1]);
     EXPECT_EQ(model.console(QUuid::createUuid()), nullptr);
     EXPECT_EQ(model.console(std::nullopt), nullptr);
 
@@ -363,7 +363,7 @@ TEST_F(AppModelTest, AddingSavesTheListAtOnce) {
 }
 
 TEST_F(AppModelTest, WithoutPersistenceNothingIsReadOrWritten) {
-    const QByteArray bytes = list({record(kId1, u"FOH"_s, u"127.0.0.1"_s, 10023, false, false)});
+    const QByteArray bytes = list({record(id1, u"FOH"_s, u"127.0.0.1"_s, 10023, false, false)});
     store(bytes);
     AppModel model(false);
     EXPECT_FALSE(model.persist());
@@ -378,8 +378,8 @@ TEST_F(AppModelTest, WithoutPersistenceNothingIsReadOrWritten) {
 // Each console debounces its own edits: a burst saves once, 300 ms after its last edit, also when
 // the edits leave the values as they were.
 TEST_F(AppModelTest, EditsAreSavedOnce300MsAfterTheLastOfABurst) {
-    store(list({record(kId1, u"A"_s, u"127.0.0.1"_s, 10023, false, false),
-                record(kId2, u"B"_s, u"127.0.0.1"_s, 10024, false, false)}));
+    store(list({record(id1, u"A"_s, u"127.0.0.1"_s, 10023, false, false),
+                record(id2, u"B"_s, u"127.0.0.1"_s, 10024, false, false)}));
     AppModel model(true);
     X32Console& a = *model.consoles()[0];
     X32Console& b = *model.consoles()[1];
@@ -403,7 +403,7 @@ TEST_F(AppModelTest, EditsAreSavedOnce300MsAfterTheLastOfABurst) {
     ASSERT_TRUE(waitUntil([&] { return saves.size() == 2; }));
     ASSERT_TRUE(waitUntil([&] { return saves.size() == 3; }));
     EXPECT_EQ(json(stored().toByteArray()).array().at(1).toObject(),
-              json(record(kId2, u"B"_s, u"127.0.0.1"_s, 10024, true, false)).object());
+              json(record(id2, u"B"_s, u"127.0.0.1"_s, 10024, true, false)).object());
     spin(AppModel::saveDelayMs + 100);
     EXPECT_EQ(saves.size(), 3);
 

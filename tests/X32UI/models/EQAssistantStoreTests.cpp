@@ -14,7 +14,7 @@ using Kind = EQAssistant::Phase::Kind;
 
 namespace {
 
-const QString kSelidx = QStringLiteral("/-stat/selidx");
+const QString selidx = QStringLiteral("/-stat/selidx");
 
 OSCArgument i32(int v) {
     return OSCArgument(std::int32_t(v));
@@ -45,23 +45,23 @@ TEST(EQAssistantStore, OneAssistantPerStripMadeOnFirstUse) {
 // and the first selection is what comes back at the end.
 TEST(EQAssistantStore, ASecondListeningStopsTheFirst) {
     Rig r;
-    ASSERT_TRUE(r.sim.setValue(kSelidx, i32(9)));
+    ASSERT_TRUE(r.sim.setValue(selidx, i32(9)));
     r.connectAndSync();
     EQAssistantStore store;
     EQAssistant& kick = store.assistant(r.ch(1), *r.console);
     EQAssistant& snare = store.assistant(r.ch(2), *r.console);
     kick.listen();
-    ASSERT_TRUE(waitUntil([&] { return r.sim.value(kSelidx) == i32(0); }));
+    ASSERT_TRUE(waitUntil([&] { return r.sim.value(selidx) == i32(0); }));
     snare.listen();
     // The listening taken over says so.
     EXPECT_EQ(kick.phase().kind(), Kind::failed);
     EXPECT_TRUE(kick.phase().failure().startsWith(QStringLiteral("Stopped: Ch 02")))
         << kick.phase().failure().toStdString();
     EXPECT_EQ(snare.phase().kind(), Kind::listening);
-    ASSERT_TRUE(waitUntil([&] { return r.sim.value(kSelidx) == i32(1); }));
-    EXPECT_EQ(r.writesOf(kSelidx, i32(9)), 0) << "the analyser went straight to the next strip";
+    ASSERT_TRUE(waitUntil([&] { return r.sim.value(selidx) == i32(1); }));
+    EXPECT_EQ(r.writesOf(selidx, i32(9)), 0) << "the analyser went straight to the next strip";
     snare.cancelListening();
-    ASSERT_TRUE(waitUntil([&] { return r.sim.value(kSelidx) == i32(9); }));
+    ASSERT_TRUE(waitUntil([&] { return r.sim.value(selidx) == i32(9); }));
 }
 
 // Every screen of a console shares one store, so a listening started in one window takes the

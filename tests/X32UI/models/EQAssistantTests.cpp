@@ -33,7 +33,7 @@ using Kind = EQAssistant::Phase::Kind;
 
 namespace {
 
-const QString kSelidx = QStringLiteral("/-stat/selidx");
+const QString selidx = QStringLiteral("/-stat/selidx");
 
 OSCArgument i32(int v) {
     return OSCArgument(std::int32_t(v));
@@ -157,7 +157,7 @@ TEST(EQAssistantInstrument, ChannelsAndAuxInputsOnly) {
     for (StripKind kind : allStripKinds)
         EXPECT_EQ(EQAssistant::supports(kind),
                   kind == StripKind::channel || kind == StripKind::auxIn)
-            << rawValue(kind).toStdString();
+            << identifier(kind).toStdString();
 }
 
 TEST(EQAssistantInstrument, SameChoiceDoesNothingAnotherRemakesAShownSuggestion) {
@@ -207,7 +207,7 @@ TEST(EQAssistantInstrument, SameChoiceDoesNothingAnotherRemakesAShownSuggestion)
 
 TEST(EQAssistantListening, ProgressFollowsTheClockAndTheAnalyserFollowsTheStrip) {
     Rig r;
-    ASSERT_TRUE(r.sim.setValue(kSelidx, i32(5)));
+    ASSERT_TRUE(r.sim.setValue(selidx, i32(5)));
     r.connectAndSync();
     FakeClock clock;
     EQAssistant a(r.ch(1), *r.console, clock.fn());
@@ -216,7 +216,7 @@ TEST(EQAssistantListening, ProgressFollowsTheClockAndTheAnalyserFollowsTheStrip)
     EXPECT_EQ(a.phase(), EQAssistant::Phase::listening(0));
     EXPECT_TRUE(a.isTicking());
     // The console selects channel 1 and streams its analyser.
-    ASSERT_TRUE(waitUntil([&] { return r.sim.value(kSelidx) == i32(0); }));
+    ASSERT_TRUE(waitUntil([&] { return r.sim.value(selidx) == i32(0); }));
     ASSERT_TRUE(waitUntil([&] { return a.framesCollected() >= 25; }, 5000));
 
     clock.advance(1.0);
@@ -233,7 +233,7 @@ TEST(EQAssistantListening, ProgressFollowsTheClockAndTheAnalyserFollowsTheStrip)
     ASSERT_TRUE(a.spectrum());
     EXPECT_EQ(a.spectrum()->size(), EQMath::rtaBins);
     // The selection is given back.
-    ASSERT_TRUE(waitUntil([&] { return r.sim.value(kSelidx) == i32(5); }));
+    ASSERT_TRUE(waitUntil([&] { return r.sim.value(selidx) == i32(5); }));
 
     // The measured suggestion is remade for another instrument from the stored spectrum.
     const QList<float> spectrum = *a.spectrum();
@@ -333,21 +333,21 @@ TEST(EQAssistantListening, NothingOfflineOrWithoutAnInstrument) {
     unknown.listen();
     EXPECT_EQ(unknown.phase().kind(), Kind::idle);
     spin(100);
-    EXPECT_EQ(r.writes(kSelidx).size(), 0u);
+    EXPECT_EQ(r.writes(selidx).size(), 0u);
 }
 
 TEST(EQAssistantListening, CancelStopsAndGivesTheSelectionBack) {
     Rig r;
-    ASSERT_TRUE(r.sim.setValue(kSelidx, i32(3)));
+    ASSERT_TRUE(r.sim.setValue(selidx, i32(3)));
     r.connectAndSync();
     EQAssistant a(r.ch(2), *r.console);
     a.listen();
     ASSERT_TRUE(waitUntil([&] { return a.framesCollected() > 0; }, 3000));
-    EXPECT_EQ(r.sim.value(kSelidx), i32(1));
+    EXPECT_EQ(r.sim.value(selidx), i32(1));
     a.cancelListening();
     EXPECT_EQ(a.phase(), EQAssistant::Phase::idle());
     EXPECT_FALSE(a.isTicking());
-    ASSERT_TRUE(waitUntil([&] { return r.sim.value(kSelidx) == i32(3); }));
+    ASSERT_TRUE(waitUntil([&] { return r.sim.value(selidx) == i32(3); }));
     spin(300);
     EXPECT_EQ(a.phase(), EQAssistant::Phase::idle()) << "no tick after a cancel";
     EXPECT_FALSE(a.spectrum());
@@ -355,14 +355,14 @@ TEST(EQAssistantListening, CancelStopsAndGivesTheSelectionBack) {
 
 TEST(EQAssistantListening, ReleasedWhileListeningGivesTheSelectionBack) {
     Rig r;
-    ASSERT_TRUE(r.sim.setValue(kSelidx, i32(7)));
+    ASSERT_TRUE(r.sim.setValue(selidx, i32(7)));
     r.connectAndSync();
     {
         EQAssistant a(r.ch(1), *r.console);
         a.listen();
-        ASSERT_TRUE(waitUntil([&] { return r.sim.value(kSelidx) == i32(0); }));
+        ASSERT_TRUE(waitUntil([&] { return r.sim.value(selidx) == i32(0); }));
     }
-    ASSERT_TRUE(waitUntil([&] { return r.sim.value(kSelidx) == i32(7); }));
+    ASSERT_TRUE(waitUntil([&] { return r.sim.value(selidx) == i32(7); }));
 }
 
 // The user picks "Choose…" while it listens: no suggestion can be made, so the assistant shows
@@ -416,7 +416,7 @@ TEST(EQAssistantMeasurement, TheStripsEQIsTakenOutWhenTheAnalyserMeasuresAfterIt
 TEST(EQAssistantMeasurement, TheSimulatorsAnalyserHearsTheEQ) {
     Rig r;
     // Already selected: frames still on their way from before a listening are of this strip too.
-    ASSERT_TRUE(r.sim.setValue(kSelidx, i32(12)));
+    ASSERT_TRUE(r.sim.setValue(selidx, i32(12)));
     r.connectAndSync();
     StripState& strip = r.ch(13);
     ASSERT_EQ(strip.name(), QStringLiteral("Keys L"));

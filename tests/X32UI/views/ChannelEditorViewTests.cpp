@@ -10,6 +10,7 @@
 #include "X32UI/views/ConsoleView.h"
 #include "X32UI/views/editor/EQGraph.h"
 #include "X32UI/views/editor/EditorCard.h"
+#include "support/DemoConsole.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -88,7 +89,7 @@ struct EditorRig : ConsoleRig {
 } // namespace
 
 TEST(ChannelEditorView, CardsFollowTheStripKind) {
-    const auto console = X32Console::demo();
+    const auto console = DemoConsole::make();
     struct Case {
         StripState* strip;
         QStringList cards;
@@ -127,7 +128,7 @@ TEST(ChannelEditorView, CardsFollowTheStripKind) {
 }
 
 TEST(ChannelEditorView, HeaderChipNamesAndClose) {
-    const auto console = X32Console::demo();
+    const auto console = DemoConsole::make();
     StripState& strip = *console->channels()[4];
     int closed = 0;
     ChannelEditorView view(strip, *console, nullptr, false, [&] { ++closed; });
@@ -483,7 +484,7 @@ TEST(ChannelEditorView, BusCompressorMatchesTheChannels) {
 }
 
 TEST(ChannelEditorView, ScrollsWhenAsked) {
-    const auto console = X32Console::demo();
+    const auto console = DemoConsole::make();
     ChannelEditorView scrolling(*console->channels()[0], *console, nullptr, true, {});
     EXPECT_NE(scrolling.scrollArea(), nullptr);
     ChannelEditorView fixed(*console->channels()[0], *console, nullptr, false, {});

@@ -138,7 +138,7 @@ TEST_F(ChannelStripViewTest, EveryKindShowsItsParts) {
     };
     std::optional<int> soloTop;
     for (const Row& row : rows) {
-        SCOPED_TRACE(rawValue(row.kind).toStdString());
+        SCOPED_TRACE(identifier(row.kind).toStdString());
         StripState& s = strip(row.kind, row.n);
         auto view = show(s, std::nullopt, [] {});
         EXPECT_EQ(view->panControl() != nullptr, row.pan);

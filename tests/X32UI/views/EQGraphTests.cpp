@@ -5,6 +5,7 @@
 #include "X32UI/WidgetTestSupport.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/views/ChannelEditorView.h"
+#include "support/DemoConsole.h"
 
 #include <QPainter>
 #include <QTest>
@@ -265,7 +266,7 @@ int countNear(const QImage& image, const QRect& area, const QColor& color, int t
 } // namespace
 
 TEST(EQGraph, Drawing) {
-    const auto console = X32Console::demo();
+    const auto console = DemoConsole::make();
     StripState& strip = *console->fxReturns()[0]; // no low cut: a flat response when flat
     ProcessingState& proc = strip.processing();
     EQGraph graph(proc, strip.kind(), {});
@@ -342,7 +343,7 @@ TEST(EQGraph, Drawing) {
 }
 
 TEST(EQGraph, Renderings) {
-    const auto console = X32Console::demo();
+    const auto console = DemoConsole::make();
     StripState& strip = *console->channels()[0];
     ProcessingState& proc = strip.processing();
     proc.set(Processing::eqOn().key, 1);
@@ -369,7 +370,7 @@ TEST(EQGraph, Renderings) {
 // Dragging a gate or trim slider changes the strip's values as often as an EQ drag does; only
 // what the curve is drawn from repaints the graph.
 TEST(EQGraph, RepaintsOnlyForWhatItDraws) {
-    const auto console = X32Console::demo();
+    const auto console = DemoConsole::make();
     StripState& strip = *console->channels()[0];
     ProcessingState& proc = strip.processing();
     proc.set(Processing::eqOn().key, 1);

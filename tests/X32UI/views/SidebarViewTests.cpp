@@ -20,7 +20,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -87,16 +87,19 @@ protected:
         return sidebar().shownTexts();
     }
     ConsoleRow* rowOf(const X32Console& console) const {
-        QListWidgetItem* item = sidebar().itemOf(console.id());
-        QWidget* widget = item ? sidebar().list()->itemWidget(item) : nullptr;
+        const QModelIndex index = sidebar().indexOf(console.id());
+        QWidget* widget = index.isValid() ? sidebar().list()->indexWidget(index) : nullptr;
         return widget ? widget->findChild<ConsoleRow*>() : nullptr;
     }
     void clickRow(const X32Console& console, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QListWidget* list = sidebar().list();
-        const QRect rect = list->visualItemRect(sidebar().itemOf(console.id()));
+        QListView* list = sidebar().list();
+        const QRect rect = list->visualRect(sidebar().indexOf(console.id()));
         // Left of the link button, on the row's name.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
                           rect.center() - QPoint(40, 0));
+    }
+    bool isSelected(const X32Console& console) const {
+        return sidebar().list()->selectionModel()->isSelected(sidebar().indexOf(console.id()));
     }
     bool waitForScanEnd() {
         return waitUntil([&] { return !model->discovery().isScanning(); }, 8000);
@@ -260,6 +263,23 @@ TEST_F(MainWindowViews, ContextMenuFollowsTheConsoleAndLinkSectionCountsLinkedCo
     EXPECT_EQ(sidebar().editing(), nullptr);
 }
 
+// Only the rows that change are replaced: a console's row stays the same widget while the Link
+// section comes and goes below it.
+TEST_F(MainWindowViews, RowsOutsideAChangeKeepTheirWidgets) {
+    makeModel();
+    X32Console& monitors = model->addConsole(u"Monitors"_s, u"127.0.0.1"_s, 10023, false);
+    showRoot();
+    const QPointer<ConsoleRow> row = rowOf(monitors);
+    ASSERT_NE(row, nullptr);
+    monitors.setIsLinked(true);
+    ASSERT_TRUE(waitUntil([&] { return shown().contains(u"Link"_s); }, 2000));
+    monitors.setIsLinked(false);
+    ASSERT_TRUE(waitUntil([&] { return !shown().contains(u"Link"_s); }, 2000));
+    spin(50);
+    EXPECT_NE(row.data(), nullptr);
+    EXPECT_EQ(rowOf(monitors), row.data());
+}
+
 // Removing the selected console after confirming selects the first remaining one; the console's
 // own window then says it was removed. Cancel keeps it. Clearing the selection shows the empty
 // state.
@@ -339,7 +359,7 @@ TEST_F(MainWindowViews, RemovalAndSelection) {
     x32::test::saveRendering(window.grab().toImage(), u"ConsoleWindow-removed"_s);
     EXPECT_EQ(stored().size(), 2);
     EXPECT_EQ(shown(), (QStringList{u"Consoles"_s, u"FOH"_s, u"Stage"_s}));
-    EXPECT_TRUE(sidebar().itemOf(foh.id())->isSelected());
+    EXPECT_TRUE(isSelected(foh));
 
     // Ctrl-click on the selected row clears the list's selection.
     clickRow(foh, Qt::ControlModifier);
@@ -348,7 +368,7 @@ TEST_F(MainWindowViews, RemovalAndSelection) {
     EXPECT_EQ(root->shownConsole(), std::nullopt);
     // Selecting in the model selects the row and shows its mixer screen.
     model->setSelection(stage.id());
-    EXPECT_TRUE(sidebar().itemOf(stage.id())->isSelected());
+    EXPECT_TRUE(isSelected(stage));
     EXPECT_EQ(root->shownConsole(), stage.id());
     sidebar().list()->clearSelection();
     EXPECT_EQ(model->selection(), std::nullopt);
@@ -372,19 +392,19 @@ TEST_F(MainWindowViews, BlankAndRightClicksKeepTheSelectionAndTheScreen) {
     const QPointer<QWidget> screen = root->detail();
     ASSERT_NE(qobject_cast<ConsoleView*>(screen.data()), nullptr);
 
-    QListWidget* list = sidebar().list();
+    QListView* list = sidebar().list();
     QWidget* viewport = list->viewport();
-    const QPoint title = list->visualItemRect(list->item(0)).center();
+    const QPoint title = list->visualRect(list->model()->index(0, 0)).center();
     const QPoint below(viewport->width() / 2, viewport->height() - 10);
-    const QPoint onFoh = list->visualItemRect(sidebar().itemOf(foh.id())).center() - QPoint(40, 0);
+    const QPoint onFoh = list->visualRect(sidebar().indexOf(foh.id())).center() - QPoint(40, 0);
     const QPoint onMonitors =
-        list->visualItemRect(sidebar().itemOf(monitors.id())).center() - QPoint(40, 0);
-    ASSERT_EQ(list->itemAt(below), nullptr);
+        list->visualRect(sidebar().indexOf(monitors.id())).center() - QPoint(40, 0);
+    ASSERT_FALSE(list->indexAt(below).isValid());
 
     const auto keeps = [&](const char* what) {
         SCOPED_TRACE(what);
         EXPECT_EQ(model->selection(), monitors.id());
-        EXPECT_TRUE(sidebar().itemOf(monitors.id())->isSelected());
+        EXPECT_TRUE(isSelected(monitors));
         EXPECT_EQ(root->detail(), screen.data());
     };
     QTest::mouseClick(viewport, Qt::LeftButton, {}, title);
@@ -517,7 +537,7 @@ TEST_F(MainWindowViews, ScreenReadersReadRowsAndLinkButtons) {
     monitors.setIsLinked(true);
     monitors.setDisplayName(u"Wedges"_s);
     EXPECT_EQ(link->text(QAccessible::Name), u"Linked — click to unlink"_s);
-    EXPECT_EQ(sidebar().itemOf(monitors.id())->data(Qt::AccessibleTextRole), u"Wedges"_s);
+    EXPECT_EQ(sidebar().indexOf(monitors.id()).data(Qt::AccessibleTextRole), u"Wedges"_s);
     // Every button of the sidebar says what it is.
     for (QAccessibleInterface* i : tree) {
         if (i->role() != QAccessible::Button) continue;

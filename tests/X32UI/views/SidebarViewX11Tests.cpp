@@ -11,7 +11,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
@@ -61,10 +61,9 @@ protected:
                                      u"click"_s, QString::number(button)}),
                   0);
     }
-    QListWidget* list() const { return root->sidebar()->list(); }
+    QListView* list() const { return root->sidebar()->list(); }
     QPoint onRow(const X32Console& console) const {
-        return list()->visualItemRect(root->sidebar()->itemOf(console.id())).center() -
-               QPoint(40, 0);
+        return list()->visualRect(root->sidebar()->indexOf(console.id())).center() - QPoint(40, 0);
     }
 
     QString xdotool;

@@ -33,7 +33,8 @@ QColor rgb(qreal r, qreal g, qreal b) {
 
 // Shelves, PEQ and Vintage EQ have a gain; cuts and unknown types do not.
 bool hasGain(std::optional<int> type) {
-    return type && *type >= 1 && *type <= 4;
+    return type && *type >= static_cast<int>(EQBandType::lowShelf) &&
+           *type <= static_cast<int>(EQBandType::highShelf);
 }
 
 // The text's leading edge's middle at `anchor`.

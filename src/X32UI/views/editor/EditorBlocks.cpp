@@ -83,9 +83,7 @@ QWidget* EditorBlocks::labeled(const QString& caption, QWidget* content) {
     layout->setSpacing(8);
     auto* label = new QLabel(caption, box);
     label->setFont(Theme::font(11, QFont::Normal, label));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::secondaryText());
-    label->setPalette(palette);
+    Theme::setTextColor(label, Theme::secondaryText());
     label->setFixedWidth(captionWidth);
     layout->addWidget(label);
     layout->addWidget(content);

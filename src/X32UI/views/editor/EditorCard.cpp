@@ -57,9 +57,7 @@ EditorCard::EditorCard(const QString& title, QWidget* parent)
     QFont font = Theme::font(10, QFont::ExtraBold, label);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::grey(1, 0.8));
-    label->setPalette(palette);
+    Theme::setTextColor(label, Theme::grey(1, 0.8));
     header->addWidget(label);
     header->addStretch(1);
     header->addWidget(m_switch);
