@@ -118,7 +118,8 @@ void X32Console::handle(const OSCMessage& msg) {
 
 bool X32Console::handleMeters(const OSCMessage& msg) {
     const QString& address = msg.address;
-    if (address != meters0Address && address != meters2Address && address != meters15Address) return false;
+    if (address != meters0Address && address != meters2Address && address != meters15Address)
+        return false;
     if (msg.arguments.empty() || msg.arguments.front().kind() != OSCArgument::Kind::Blob)
         return true;
     const QByteArrayView blob = std::get<OSCBlob>(msg.arguments.front().value()).view();

@@ -102,14 +102,14 @@ ConsoleView::ConsoleView(X32Console& console, bool showPopOut, AppModel* model, 
             if (popOut) popOut();
         },
         m_model, this));
-    column->addLayout(m_headerSlot);
+    column->addLayout(headerSlot);
     column->addWidget(Divider::horizontal(Qt::black));
-    // Control-bar slot: the control bar (i16): section picker, mix target, mute groups, party.
-    m_controlBarSlot = new QVBoxLayout;
-    m_controlBarSlot->setSpacing(0);
-    m_controlBarSlot->addWidget(new ConsoleControlBar(
+    // The control bar: section picker, mix target, mute groups, party.
+    auto* controlBarSlot = new QVBoxLayout;
+    controlBarSlot->setSpacing(0);
+    controlBarSlot->addWidget(new ConsoleControlBar(
         m_console, m_state, m_model, [this](MixerLayer layer) { jump(layer); }, this));
-    column->addLayout(m_controlBarSlot);
+    column->addLayout(controlBarSlot);
     column->addWidget(Divider::horizontal(Qt::black));
     column->addWidget(buildStripArea(), 1);
 
