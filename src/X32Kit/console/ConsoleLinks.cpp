@@ -50,6 +50,8 @@ void ConsoleLinks::add(X32Console& console) {
         QObject::connect(&console, &X32Console::isLinkedChanged, this, [&added] {
             if (!added.console->isLinked()) added.waiting.clear();
         }));
+    added.connections.push_back(QObject::connect(&console, &X32Console::pendingFlushed, this,
+                                                 [this, &added] { flushFollowers(added); }));
     m_members.push_back(std::move(member));
 }
 
@@ -65,14 +67,28 @@ void ConsoleLinks::remove(X32Console& console) {
 
 void ConsoleLinks::pass(X32Console& from, const LinkedChange& change) {
     if (!from.isLinked()) return;
+    Member* source = find(from);
     for (const auto& member : m_members) {
         X32Console* target = member->console;
         if (!target || target == &from || !target->isLinked()) continue;
-        if (target->state().isOnline())
+        if (target->state().isOnline()) {
             target->applyLinked(change);
-        else if (member->awaitingFirstReply)
+            // Separate timers would let the main thread's other work (a screen's repaint) come
+            // between the consoles' flushes: the source's window takes the target's along.
+            if (source && from.isCoalescing() && target->isCoalescing() &&
+                std::find(source->flushWith.begin(), source->flushWith.end(), target) ==
+                    source->flushWith.end())
+                source->flushWith.push_back(target);
+        } else if (member->awaitingFirstReply) {
             keepLatest(member->waiting, change);
+        }
     }
+}
+
+void ConsoleLinks::flushFollowers(Member& member) {
+    const std::vector<QPointer<X32Console>> followers = std::exchange(member.flushWith, {});
+    for (X32Console* follower : followers)
+        if (follower) follower->flushPending();
 }
 
 void ConsoleLinks::followState(Member& member) {

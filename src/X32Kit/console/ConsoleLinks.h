@@ -24,6 +24,10 @@ class X32Console;
 // values. A linked console that is disconnected, failed, or silent after it had answered misses
 // the change, as does one that is unlinked.
 //
+// A continuous value (a fader moving) is gathered for a coalescing window on the console it was
+// changed on and on each linked console it is repeated on. The linked consoles' windows end with
+// the first one's: the value leaves for every console in the same turn.
+//
 // Main thread only. Each console takes part from add() until remove() or until it is released.
 class ConsoleLinks : public QObject {
     Q_OBJECT
@@ -52,11 +56,14 @@ private:
         bool awaitingFirstReply = false;
         // In the order they came; one per target, the latest.
         std::vector<LinkedChange> waiting;
+        // Linked consoles gathering values this one passed on, flushed when this one flushes.
+        std::vector<QPointer<X32Console>> flushWith;
         std::vector<QMetaObject::Connection> connections;
     };
 
     void pass(X32Console& from, const LinkedChange& change);
     void followState(Member& member);
+    void flushFollowers(Member& member);
     Member* find(const X32Console& console);
 
     std::vector<std::unique_ptr<Member>> m_members;

@@ -9,13 +9,19 @@ namespace x32::MeterBlobs {
 
 QList<float> readLevels(QByteArrayView blob) {
     QList<float> values;
-    if (blob.size() < 8) return values;
-    const qsizetype n = (blob.size() - 4) / 4;
+    const qsizetype n = levelCount(blob);
     values.reserve(n);
-    const auto* bytes = reinterpret_cast<const uchar*>(blob.data()) + 4;
     for (qsizetype i = 0; i < n; ++i)
-        values.append(qFromLittleEndian<float>(bytes + 4 * i));
+        values.append(levelAt(blob, i));
     return values;
+}
+
+qsizetype levelCount(QByteArrayView blob) {
+    return blob.size() < 8 ? 0 : (blob.size() - 4) / 4;
+}
+
+float levelAt(QByteArrayView blob, qsizetype i) {
+    return qFromLittleEndian<float>(reinterpret_cast<const uchar*>(blob.data()) + 4 + 4 * i);
 }
 
 QList<float> readAnalyser(QByteArrayView blob) {

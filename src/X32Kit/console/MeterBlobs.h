@@ -18,6 +18,9 @@ namespace MeterBlobs {
 
 // Every whole float after the count; none for a blob shorter than 8 bytes.
 QList<float> readLevels(QByteArrayView blob);
+// The same without a list: how many there are, and the one at index i (0 ≤ i < levelCount).
+qsizetype levelCount(QByteArrayView blob);
+float levelAt(QByteArrayView blob, qsizetype i);
 // Up to the first 100 whole int16 values after the count, in dB; none below 6 bytes.
 QList<float> readAnalyser(QByteArrayView blob);
 

@@ -93,6 +93,10 @@ X32Console::X32Console(QUuid id, QString displayName, QString host, quint16 port
     };
     m_sync = std::make_unique<SyncScheduler>(std::move(hooks));
     m_writes = std::make_unique<WriteTracker>();
+    m_flushTimer = std::make_unique<QTimer>();
+    m_flushTimer->setSingleShot(true);
+    m_flushTimer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(m_flushTimer.get(), &QTimer::timeout, this, [this] { flush(); });
 
     PartyRunner::Port party;
     party.connected = [this] { return isConnected(); };
@@ -227,12 +231,14 @@ void X32Console::disconnect() {
     ++m_generation;
     setState(ConnectionState::disconnected());
     setLastError(std::nullopt);
-    m_writes->clearPending();
     resetSync();
     resetMeters();
 }
 
 void X32Console::teardown() {
+    // Values still gathered belong to the connection that ends.
+    m_flushTimer->stop();
+    m_writes->clearPending();
     onIO([](IO& io) { io.teardown(); });
 }
 
@@ -281,10 +287,8 @@ void X32Console::transmit(const OSCMessage& msg, bool continuous) {
     const int gen = m_generation;
     if (continuous) {
         m_writes->addPending(msg);
-        if (m_flushScheduled) return;
-        m_flushScheduled = true;
-        QTimer::singleShot(ConsoleTiming::milliseconds(m_timing.coalesce), Qt::PreciseTimer, this,
-                           [this, gen] { flush(gen); });
+        if (!m_flushTimer->isActive())
+            m_flushTimer->start(ConsoleTiming::milliseconds(m_timing.coalesce));
         return;
     }
     // An immediate write supersedes a value still waiting for the flush.
@@ -292,10 +296,20 @@ void X32Console::transmit(const OSCMessage& msg, bool continuous) {
     onIO([msg, gen](IO& io) { io.send(msg, gen); });
 }
 
-void X32Console::flush(int gen) {
-    m_flushScheduled = false;
+bool X32Console::isCoalescing() const {
+    return m_flushTimer->isActive();
+}
+
+void X32Console::flushPending() {
+    if (isCoalescing()) flush();
+}
+
+void X32Console::flush() {
+    m_flushTimer->stop();
     std::vector<OSCMessage> batch = m_writes->takePending();
-    if (gen == m_generation && !batch.empty()) sendLoop(std::move(batch), gen);
+    if (batch.empty()) return;
+    sendLoop(std::move(batch), m_generation);
+    emit pendingFlushed();
 }
 
 void X32Console::sendLoop(std::vector<OSCMessage> msgs, int gen) {

@@ -163,6 +163,10 @@ public:
     void setProcessing(StripState& strip, const ProcParam& param, float value);
     // Repeats a change made on another linked console; never calls onUserChange.
     void applyLinked(const LinkedChange& change);
+    // Whether continuous values are gathered in an open coalescing window.
+    bool isCoalescing() const;
+    // Ends the open coalescing window now: its values leave at once (nothing without one).
+    void flushPending();
 
     // The console's analyser, measuring the given strip.
     void startRTA(StripState& strip);
@@ -195,6 +199,8 @@ signals:
     void partyModeChanged();
     // One analyser frame of exactly 100 band levels in dB, while the analyser is started.
     void rtaFrames(const QList<float>& frame);
+    // A coalescing window has ended and its values have been handed to the I/O queue.
+    void pendingFlushed();
 
 private:
     // The sample console of view tests and benchmarks looks connected without a connection.
@@ -225,8 +231,8 @@ private:
     // Every channel fed by the headamp shows its gain or phantom power.
     void setOnHeadamp(int headamp, const QString& key, float value);
     void updateAnySolo();
-    void applyMeters0(const QList<float>& values);
-    void applyMeters2(const QList<float>& values);
+    void applyMeters0(QByteArrayView blob);
+    void applyMeters2(QByteArrayView blob);
 
     // A headamp change from this console: mirrored on every channel it feeds and sent.
     bool applyProcessing(StripState& strip, const ProcParam& param, float value);
@@ -234,7 +240,7 @@ private:
     // Outbound.
     void transmit(const OSCMessage& msg, bool continuous);
     void noteSent(const OSCMessage& msg, bool persistent);
-    void flush(int gen);
+    void flush();
     void checkConfirms();
     void sendLoop(std::vector<OSCMessage> msgs, int gen);
     void sendBurst(const std::vector<std::vector<OSCMessage>>& groups, int copies);
@@ -296,7 +302,7 @@ private:
     std::unique_ptr<RouteTable> m_routes; // fixed after construction
     int m_generation = 0;
     std::unique_ptr<WriteTracker> m_writes; // coalescing, echo window, confirmations
-    bool m_flushScheduled = false;
+    std::unique_ptr<QTimer> m_flushTimer;   // runs while a coalescing window is open
     std::set<int> m_sendsBusesLoaded;
     QSet<QString> m_processingLoaded;
     QHash<QString, float> m_pendingLinkedGain;

@@ -118,14 +118,15 @@ void X32Console::handle(const OSCMessage& msg) {
 
 bool X32Console::handleMeters(const OSCMessage& msg) {
     const QString& address = msg.address;
-    if (address != meters0Address && address != meters2Address && address != meters15Address) return false;
+    if (address != meters0Address && address != meters2Address && address != meters15Address)
+        return false;
     if (msg.arguments.empty() || msg.arguments.front().kind() != OSCArgument::Kind::Blob)
         return true;
     const QByteArrayView blob = std::get<OSCBlob>(msg.arguments.front().value()).view();
     if (address == meters0Address) {
-        applyMeters0(MeterBlobs::readLevels(blob));
+        applyMeters0(blob);
     } else if (address == meters2Address) {
-        applyMeters2(MeterBlobs::readLevels(blob));
+        applyMeters2(blob);
     } else if (m_rtaActive) {
         const QList<float> frame = MeterBlobs::readAnalyser(blob);
         if (frame.size() == 100) emit rtaFrames(frame);
@@ -249,22 +250,25 @@ void X32Console::updateAnySolo() {
 
 // Meters
 
-void X32Console::applyMeters0(const QList<float>& values) {
+// Read straight from the blob: 20 frames a second of every console allocate nothing here.
+void X32Console::applyMeters0(QByteArrayView blob) {
     const double now = meterNow();
+    const qsizetype n = MeterBlobs::levelCount(blob);
     qsizetype k = 0;
     for (const auto* list : {&m_channels, &m_auxIns, &m_fxReturns, &m_buses, &m_matrices}) {
         for (StripState* strip : *list) {
-            if (k >= values.size()) return;
-            strip->meter().update(values[k++], std::nullopt, now);
+            if (k >= n) return;
+            strip->meter().update(MeterBlobs::levelAt(blob, k++), std::nullopt, now);
         }
     }
 }
 
-void X32Console::applyMeters2(const QList<float>& values) {
-    if (values.size() < 25) return;
+void X32Console::applyMeters2(QByteArrayView blob) {
+    if (MeterBlobs::levelCount(blob) < 25) return;
     const double now = meterNow();
-    m_main->meter().update(values[22], values[23], now);
-    m_mono->meter().update(values[24], std::nullopt, now);
+    const auto level = [&](qsizetype i) { return MeterBlobs::levelAt(blob, i); };
+    m_main->meter().update(level(22), level(23), now);
+    m_mono->meter().update(level(24), std::nullopt, now);
 }
 
 } // namespace x32

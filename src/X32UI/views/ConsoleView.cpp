@@ -25,6 +25,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace x32::ui {
 
@@ -102,14 +103,14 @@ ConsoleView::ConsoleView(X32Console& console, bool showPopOut, AppModel* model, 
             if (popOut) popOut();
         },
         m_model, this));
-    column->addLayout(m_headerSlot);
+    column->addLayout(headerSlot);
     column->addWidget(Divider::horizontal(Qt::black));
-    // Control-bar slot: the control bar (i16): section picker, mix target, mute groups, party.
-    m_controlBarSlot = new QVBoxLayout;
-    m_controlBarSlot->setSpacing(0);
-    m_controlBarSlot->addWidget(new ConsoleControlBar(
+    // The control bar: section picker, mix target, mute groups, party.
+    auto* controlBarSlot = new QVBoxLayout;
+    controlBarSlot->setSpacing(0);
+    controlBarSlot->addWidget(new ConsoleControlBar(
         m_console, m_state, m_model, [this](MixerLayer layer) { jump(layer); }, this));
-    column->addLayout(m_controlBarSlot);
+    column->addLayout(controlBarSlot);
     column->addWidget(Divider::horizontal(Qt::black));
     column->addWidget(buildStripArea(), 1);
 
@@ -375,7 +376,10 @@ void ConsoleView::editingChanged() {
 void ConsoleView::consoleStateChanged() {
     const ConnectionState now = m_console.state();
     if (now == m_lastState) return;
-    m_lastState = now;
+    const bool wasOnline = std::exchange(m_lastState, now).isOnline();
+    // Between offline states (disconnected, connecting, no response) the dimmed area stays as it
+    // is: only the card's text changes.
+    if (now.isOnline() == wasOnline) return;
     updateOnline();
     if (!now.isOnline()) return;
     // Back online: what the console could not answer while away is asked again.
@@ -391,14 +395,15 @@ void ConsoleView::updateOnline() {
     placeOverlays();
 }
 
+// No raise(): raising the dim over the card and the card again over the dim repainted the whole
+// strip area beneath the dim on every call. Made after the rest of the screen, the overlays lie
+// above it already.
 void ConsoleView::placeOverlays() {
     const QRect area = m_stripArea->geometry();
     m_dim->setGeometry(area);
-    m_dim->raise();
     const QSize card = m_offlineCardSlot->sizeHint().boundedTo(area.size());
     m_offlineCardSlot->setGeometry(QRect(
         area.center() - QPoint(card.width() / 2, card.height() / 2), card.expandedTo({0, 0})));
-    m_offlineCardSlot->raise();
 }
 
 bool ConsoleView::eventFilter(QObject* watched, QEvent* event) {

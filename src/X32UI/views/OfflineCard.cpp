@@ -14,6 +14,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 namespace x32::ui {
 
 namespace {
@@ -21,6 +25,20 @@ namespace {
 constexpr qreal cornerRadius = 14;
 constexpr int padding = 24;
 constexpr qreal symbolPixels = 34;
+
+// The card's shadow for a card size, blurred once for every screen's card: with eight consoles
+// reconnecting, nine cards change size together, to the same few sizes, several times over.
+std::shared_ptr<const Shadow> cardShadow(QSize size) {
+    static std::vector<std::pair<QSize, std::shared_ptr<const Shadow>>> cache;
+    for (const auto& [shadowSize, shadow] : cache)
+        if (shadowSize == size) return shadow;
+    if (cache.size() >= 8) cache.erase(cache.begin());
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), cornerRadius, cornerRadius);
+    auto shadow = std::make_shared<const Shadow>(shape, Theme::grey(0, 0.33), 20, QPointF(0, 0));
+    cache.emplace_back(size, shadow);
+    return shadow;
+}
 
 } // namespace
 
@@ -162,10 +180,7 @@ QRect OfflineCard::cardRect() const {
 void OfflineCard::resizeEvent(QResizeEvent*) {
     if (m_shadowSize != cardRect().size()) {
         m_shadowSize = cardRect().size();
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(m_shadowSize)), cornerRadius,
-                             cornerRadius);
-        m_shadow = std::make_unique<Shadow>(shape, Theme::grey(0, 0.33), 20, QPointF(0, 0));
+        m_shadow = cardShadow(m_shadowSize);
     }
 }
 

@@ -57,7 +57,7 @@ private:
     QLabel* m_detail;
     QWidget* m_spinner;
     QPushButton* m_connect;
-    std::unique_ptr<Shadow> m_shadow;
+    std::shared_ptr<const Shadow> m_shadow; // shared by the cards of the same size
     QSize m_shadowSize;
 };
 

@@ -65,3 +65,37 @@ TEST(ConsoleLinks, ConnectingConsoleTakesTheLatestValuesAtItsFirstReply) {
     EXPECT_TRUE(disconnected.writes(group).empty());
     EXPECT_NE(disconnected.ch(2).fader(), level);
 }
+
+// The linked consoles' own windows are far longer than the wait: their values can only have left
+// with the source's window.
+TEST(ConsoleLinks, LinkedConsolesSendAMovingFaderWithTheSourcesWindow) {
+    const QString fader = QStringLiteral("/ch/02/mix/fader");
+    X32Console::Timing slow = Rig::fastTiming();
+    slow.coalesce = 30;
+    Rig source;
+    Rig first(slow);
+    Rig second(slow);
+    ConsoleLinks links;
+    for (Rig* rig : {&source, &first, &second}) {
+        rig->connectAndSync();
+        links.add(*rig->console);
+        rig->console->setIsLinked(true);
+    }
+
+    // Two windows in turn: a target's window ended early opens again with the next value.
+    for (const float value : {0.6f, 0.8f}) {
+        const float level = X32Level::quantize(value);
+        const float earlier = X32Level::quantize(value - 0.1f);
+        source.console->setFader(source.ch(2), earlier);
+        source.console->setFader(source.ch(2), level);
+        for (Rig* rig : {&first, &second})
+            EXPECT_TRUE(rig->console->isCoalescing());
+        for (Rig* rig : {&source, &first, &second}) {
+            ASSERT_TRUE(waitUntil([&] { return rig->writesOf(fader, OSCArgument(level)) == 1; }))
+                << "console on port " << rig->sim.port() << ", value " << value;
+            // Still one write per window: the value before it in the same window never left.
+            EXPECT_EQ(rig->writesOf(fader, OSCArgument(earlier)), 0);
+            EXPECT_FALSE(rig->console->isCoalescing());
+        }
+    }
+}

@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLayout>
+#include <QPaintEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -355,6 +356,50 @@ TEST(ConsoleView, SelectingAStripTogglesItsEditor) {
     view.state().setEditing(QStringLiteral("channel-99"));
     EXPECT_EQ(view.editingStrip(), nullptr);
     EXPECT_FALSE(view.editorSlot()->isVisibleTo(&view));
+}
+
+// Eight consoles reconnecting at once change state many times over: between offline states
+// (disconnected, connecting, no response) only the card changes, and of the dimmed strip area
+// beneath, a whole screen of strips, only what the card uncovers is repainted.
+TEST(ConsoleView, OfflineStateChangesRepaintOnlyWhereTheCardWas) {
+    Screen screen(false);
+    ConsoleView& view = *screen.view;
+    ConsoleRig& rig = screen.rig;
+    rig.setSilent(true);
+    spin(100);
+    ASSERT_TRUE(view.isDimmed());
+
+    // What the strip area painted and where the card has been, in the screen's coordinates.
+    struct Watch : QObject {
+        ConsoleView& view;
+        QRegion painted, card;
+        explicit Watch(ConsoleView& v)
+            : view(v)
+            , card(v.offlineCardSlot()->geometry()) {
+            qApp->installEventFilter(this);
+        }
+        ~Watch() override { qApp->removeEventFilter(this); }
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (!widget) return false;
+            if (event->type() == QEvent::Paint &&
+                (widget == view.stripArea() || view.stripArea()->isAncestorOf(widget)))
+                painted += static_cast<QPaintEvent*>(event)->region().translated(
+                    widget->mapTo(&view, QPoint(0, 0)));
+            if (widget == view.offlineCardSlot()) card += widget->geometry();
+            return false;
+        }
+    } watch(view);
+    rig.console->connect();
+    ASSERT_TRUE(rig.waitFor(ConnectionState::Kind::noResponse));
+    rig.console->disconnect();
+    spin(100);
+    EXPECT_TRUE(view.isDimmed());
+    EXPECT_FALSE(view.stripArea()->isEnabled());
+    const QRegion outside = watch.painted - watch.card;
+    EXPECT_TRUE(outside.isEmpty())
+        << outside.boundingRect().width() << "x" << outside.boundingRect().height()
+        << " px painted beside the card";
 }
 
 TEST(ConsoleView, OfflineDimsTheStripAreaAndAsksAgainWhenBackOnline) {
