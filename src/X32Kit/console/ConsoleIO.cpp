@@ -80,7 +80,7 @@ void ConsoleIO::connect(const QString& host, quint16 port, int gen) {
     }
     auto sock = std::move(std::get<std::unique_ptr<UDPSocket>>(opened));
     std::weak_ptr<ConsoleIO> weak = weak_from_this();
-    sock->setOnReceive([weak, gen](const QByteArray& bytes, const sockaddr_in& from) {
+    sock->setOnReceive([weak](const QByteArray& bytes, const sockaddr_in& from) {
         auto io = weak.lock();
         if (!io || !io->destination) return;
         // Only the console itself is listened to: a datagram from any other address or port
