@@ -276,7 +276,11 @@ void X32Sim::send(const SimEndpoint& to, QByteArray datagram) {
         return;
     if (m_faults.garbage) datagram = garbageDatagram();
     if (m_faults.replyDelay > 0) {
-        m_queue->asyncAfter(m_faults.replyDelay, [this, to, datagram] { sendNow(to, datagram); });
+        // A delayed send may run while the simulator is being destroyed, when the queue pointer
+        // is already empty: a stopped simulator has no socket, and it sends nothing.
+        m_queue->asyncAfter(m_faults.replyDelay, [this, to, datagram] {
+            if (m_socket) sendNow(to, datagram);
+        });
         return;
     }
     sendNow(to, datagram);
