@@ -95,6 +95,19 @@ QString processingAddress(const StripState& strip) {
     return {};
 }
 
+// Shows the mixer screen at its default size with channel 1's editor open and its processing
+// loaded; null when the editor does not come.
+ChannelEditorView* openChannel1Editor(ConsoleRig& rig, ConsoleView& view) {
+    view.resize(1500, 860);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view)) return nullptr;
+    view.state().setEditing(rig.ch(1).id());
+    ChannelEditorView* editor = view.editor();
+    if (!editor || !waitUntil([&] { return rig.ch(1).processing().isLoaded(); }, 5000))
+        return nullptr;
+    return editor;
+}
+
 } // namespace
 
 TEST(ConsoleView, EveryStripOnceInItsSectionWithMainInTheMasterColumn) {
@@ -571,13 +584,8 @@ TEST(ConsoleViewPickers, TheWheelNeverChangesAPicker) {
     ConsoleRig rig;
     rig.connectAndSync();
     ConsoleView view(*rig.console, true, nullptr);
-    view.resize(1500, 860);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    view.state().setEditing(rig.ch(1).id());
-    ChannelEditorView* editor = view.editor();
+    ChannelEditorView* editor = openChannel1Editor(rig, view);
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return rig.ch(1).processing().isLoaded(); }, 5000));
     QApplication::processEvents();
     QScrollBar* column = editor->scrollArea()->verticalScrollBar();
 
@@ -619,13 +627,8 @@ TEST(ConsoleViewPickers, PickersKeepToTheEditorAndShowTheirValuesWhole) {
         rig.connectAndSync();
         rig.ch(5).setName(QStringLiteral("Kick ") + QString(90, QLatin1Char('W')));
         ConsoleView view(*rig.console, true, nullptr);
-        view.resize(1500, 860);
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-        view.state().setEditing(rig.ch(1).id());
-        ChannelEditorView* editor = view.editor();
+        ChannelEditorView* editor = openChannel1Editor(rig, view);
         ASSERT_NE(editor, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return rig.ch(1).processing().isLoaded(); }, 5000));
         rig.console->setProcessing(rig.ch(1), Processing::dynKey().source, 5.0f);
         rig.console->setProcessing(rig.ch(1), Processing::dynKey().filterType, 1.0f);
         QApplication::processEvents();
