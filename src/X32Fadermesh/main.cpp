@@ -21,6 +21,11 @@ int main(int argc, char** argv) {
         if (const std::optional<int> exitCode = x32::CommandLine::handle(arguments, out, err))
             return *exitCode;
     }
+    // Every screen repaints a few rows of many small meters twenty times a second. Through shared
+    // memory, Qt's X11 backing store waits for the server to finish the last image before each
+    // repaint, a round trip per window and frame; sending the changed rows on the connection costs
+    // less. A choice the user made in the environment stands.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
 
     x32::SingleInstance instance(x32::X32FadermeshApp::settingsFolder());
