@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace x32 {
 
@@ -36,13 +40,44 @@ QString textFromWire(const char* data, qsizetype n) {
     return QString::fromUtf8(data, n);
 }
 
+// Address texts made once and kept for the life of the process. A string over a kept text is
+// copied and released without a reference count, as a literal is, so the I/O threads that decode
+// and the main thread that reads never touch a shared counter per message. A peer that sends ever
+// new addresses fills the table; past that, texts are made per use.
+class KeptAddresses {
+public:
+    static KeptAddresses& shared() {
+        // Never destroyed: strings over its texts may live to the very end of the process.
+        static auto* const table = new KeptAddresses;
+        return *table;
+    }
+
+    // The kept text of these ASCII bytes, kept now if need be; nullptr once the table is full.
+    const QChar* text(const char* ascii, qsizetype n) {
+        const std::lock_guard lock(m_mutex);
+        std::string key(ascii, size_t(n));
+        if (const auto it = m_texts.find(key); it != m_texts.end()) return it->second.get();
+        if (m_texts.size() >= capacity) return nullptr;
+        auto text = std::make_unique<QChar[]>(size_t(n));
+        for (qsizetype i = 0; i < n; ++i)
+            text[size_t(i)] = QLatin1Char(ascii[i]);
+        return m_texts.emplace(std::move(key), std::move(text)).first->second.get();
+    }
+
+private:
+    // A console has a few thousand addresses; this bounds the table to a few megabytes.
+    static constexpr std::size_t capacity = 16384;
+    std::mutex m_mutex;
+    std::unordered_map<std::string, std::unique_ptr<QChar[]>> m_texts;
+};
+
 // The console repeats a few hundred addresses many times a second. Each thread keeps the address
-// texts it made last, so a repeated address costs a lookup and a reference count instead of an
-// allocation and a conversion. Direct-mapped: it never grows and needs no lock.
+// texts it met last, so a repeated address costs a lookup instead of an allocation and a
+// conversion, or a lock. Direct-mapped: it never grows and needs no lock.
 class AddressCache {
 public:
     QString text(const char* data, qsizetype n) {
-        if (n > maxLength) return textFromWire(data, n);
+        if (n == 0 || n > maxLength) return textFromWire(data, n);
         // One pass over the bytes gives the hash and whether they are all ASCII.
         std::uint64_t h = std::uint64_t(n) * 0x9E3779B97F4A7C15ull;
         std::uint64_t bits = 0;
@@ -63,11 +98,12 @@ public:
         h *= 0xC4CEB9FE1A85EC53ull;
         Slot& slot = m_slots[size_t(h ^ (h >> 33)) % slotCount];
         if (slot.length != n || !sameBytes(slot.bytes, data, n)) {
-            slot.text = QString::fromLatin1(data, n);
+            slot.kept = KeptAddresses::shared().text(data, n);
+            slot.made = slot.kept ? QString() : QString::fromLatin1(data, n);
             std::memcpy(slot.bytes, data, size_t(n));
             slot.length = n;
         }
-        return slot.text;
+        return slot.kept ? QString::fromRawData(slot.kept, n) : slot.made;
     }
 
 private:
@@ -77,7 +113,8 @@ private:
     struct Slot {
         char bytes[maxLength];
         qsizetype length = -1;
-        QString text;
+        const QChar* kept = nullptr;
+        QString made; // only when the shared table is full
     };
 
     static std::uint64_t load64(const char* p) {

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <thread>
+#include <vector>
 
 using namespace x32;
 
@@ -156,6 +158,36 @@ TEST(OSCDecode, BlobsShareTheDatagramsBytesAndOutliveIt) {
         OSCMessage::decode(QByteArray::fromRawData(storage.constData(), storage.size()));
     storage.fill('\xee');
     EXPECT_EQ(decoded[0].arguments[0].blobValue(), first);
+}
+
+// Addresses are kept for the whole process and handed out without a copy; past the table's
+// bound they are made per use. Either way each one reads as it arrived, also after the thread
+// that decoded it has ended and while other threads decode.
+TEST(OSCDecode, AddressesReadAsTheyArrivedAcrossThreadsAndPastTheKeptTable) {
+    constexpr int threads = 4, perThread = 6000; // more than the table keeps
+    std::vector<std::vector<OSCMessage>> decoded(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([t, &decoded] {
+            for (int pass = 0; pass < 2; ++pass)
+                for (int i = 0; i < perThread; ++i) {
+                    const QString address = QStringLiteral("/t%1/a%2").arg(t).arg(i);
+                    OSCMessage::decode(OSCMessage(address, {i32(i)}).encoded(), decoded[t]);
+                    OSCMessage::decode(message("/ch/01/mix/fader", {0.5f}).encoded(), decoded[t]);
+                }
+        });
+    for (auto& w : workers)
+        w.join();
+    for (int t = 0; t < threads; ++t) {
+        ASSERT_EQ(decoded[t].size(), size_t(4 * perThread));
+        for (size_t k = 0; k < decoded[t].size(); k += 2) {
+            const int i = int(k / 2) % perThread;
+            ASSERT_EQ(decoded[t][k].address, QStringLiteral("/t%1/a%2").arg(t).arg(i));
+            ASSERT_EQ(decoded[t][k].arguments.size(), 1u);
+            ASSERT_EQ(decoded[t][k].arguments[0], OSCArgument(i32(i)));
+            ASSERT_EQ(decoded[t][k + 1].address, QStringLiteral("/ch/01/mix/fader"));
+        }
+    }
 }
 
 struct DecodeCase {
