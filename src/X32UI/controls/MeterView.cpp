@@ -19,6 +19,8 @@ namespace x32::ui {
 namespace {
 
 constexpr qreal cornerRadius = 1;
+// Meters side by side share the rows they repaint in bands of this height.
+constexpr int repaintBand = 16;
 
 const QColor& clipColor() {
     static const QColor c = QColor::fromRgbF(0.93f, 0.22f, 0.20f);
@@ -180,9 +182,17 @@ void MeterView::meterChanged() {
             if (const auto r = g.peakRect(i, now.peak[i])) dirty |= *r;
         }
     }
+    if (dirty.isEmpty()) return;
     // Whole pixels around it: the peak line's half pixels and the snapped level rows included.
     // The row between two stereo bars lies in the frame either way.
-    if (!dirty.isEmpty()) update(dirty.toAlignedRect().adjusted(0, -1, 0, 1));
+    QRect area = dirty.toAlignedRect().adjusted(0, -1, 0, 1);
+    // Widened to whole bands of rows: the window's dirty region holds one rectangle per meter and
+    // band. Rows of every height would cut it into a band at each meter's edge, with a rectangle
+    // per meter in each, and every rectangle is one more copy and one more image sent to the
+    // display server.
+    area.setTop(std::max(0, area.top()) / repaintBand * repaintBand);
+    area.setBottom((area.bottom() / repaintBand + 1) * repaintBand - 1);
+    update(area & rect());
 }
 
 void MeterView::setInView(bool inView) {

@@ -171,7 +171,10 @@ TEST(MeterView, RepaintsOnlyTheRowsAChangeMovesAndShowsWhatAFullPaintShows) {
     mono.update(linearFor(0.52f), std::nullopt, 1.05); // level and peak rise by 2/100 of the bar
     x32::test::spin(30);
     ASSERT_EQ(log.rects.size(), 1u);
-    EXPECT_LE(log.rects[0].height(), 12);
+    // The moved rows, widened to whole bands of 16 rows so that meters side by side share them:
+    // two bands at most of the 200.
+    EXPECT_LE(log.rects[0].height(), 32);
+    EXPECT_EQ(log.rects[0].top() % 16, 0);
 
     double t = 1.1;
     const float steps[][2] = {{0.9f, 0.7f}, {0.3f, 0.95f}, {1.2f, 0.1f}, {0.2f, 0.2f}};
