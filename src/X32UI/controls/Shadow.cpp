@@ -2,15 +2,18 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace x32::ui {
 
 namespace {
 
-// Blurs the alpha-premultiplied image in place with a separable Gaussian.
-void gaussianBlur(QImage& image, qreal sigma) {
+// Blurs a w × h plane of values in place with a separable Gaussian; outside the plane counts as
+// zero. A shadow is one colour, so its coverage is the only plane worth blurring.
+void gaussianBlur(std::vector<float>& plane, int w, int h, qreal sigma) {
     if (sigma <= 0) return;
     const int r = int(std::ceil(sigma * 3));
     std::vector<float> kernel(size_t(2 * r + 1));
@@ -22,39 +25,24 @@ void gaussianBlur(QImage& image, qreal sigma) {
     for (auto& k : kernel)
         k /= sum;
 
-    const int w = image.width();
-    const int h = image.height();
-    std::vector<float> buffer(size_t(w * h * 4));
-    auto pass = [&](bool horizontal) {
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                float acc[4] = {0, 0, 0, 0};
-                for (int k = -r; k <= r; ++k) {
-                    const int sx = horizontal ? x + k : x;
-                    const int sy = horizontal ? y : y + k;
-                    if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
-                    const QRgb p = reinterpret_cast<const QRgb*>(image.constScanLine(sy))[sx];
-                    const float f = kernel[size_t(k + r)];
-                    acc[0] += f * float(qRed(p));
-                    acc[1] += f * float(qGreen(p));
-                    acc[2] += f * float(qBlue(p));
-                    acc[3] += f * float(qAlpha(p));
-                }
-                for (int c = 0; c < 4; ++c)
-                    buffer[size_t((y * w + x) * 4 + c)] = acc[c];
+    std::vector<float> out(plane.size());
+    // One pass along lines of `length` values, `step` apart, the lines `stride` apart.
+    auto pass = [&](int lines, int length, int step, int stride) {
+        for (int line = 0; line < lines; ++line) {
+            const float* in = plane.data() + size_t(line) * size_t(stride);
+            float* to = out.data() + size_t(line) * size_t(stride);
+            for (int x = 0; x < length; ++x) {
+                const int from = std::max(-r, -x), until = std::min(r, length - 1 - x);
+                float acc = 0;
+                for (int k = from; k <= until; ++k)
+                    acc += kernel[size_t(k + r)] * in[ptrdiff_t(x + k) * step];
+                to[ptrdiff_t(x) * step] = acc;
             }
         }
-        for (int y = 0; y < h; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < w; ++x) {
-                const float* b = &buffer[size_t((y * w + x) * 4)];
-                line[x] = qRgba(int(std::lround(b[0])), int(std::lround(b[1])),
-                                int(std::lround(b[2])), int(std::lround(b[3])));
-            }
-        }
+        plane.swap(out);
     };
-    pass(true);
-    pass(false);
+    pass(h, w, 1, w);
+    pass(w, h, w, 1);
 }
 
 } // namespace
@@ -77,7 +65,25 @@ QImage Shadow::render(qreal dpr) const {
         p.translate(-bounds.topLeft());
         p.fillPath(m_shape, m_color);
     }
-    gaussianBlur(image, m_radius / 2 * dpr);
+    const int w = image.width(), h = image.height();
+    std::vector<float> alpha(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            alpha[size_t(y) * size_t(w) + size_t(x)] = float(qAlpha(line[x]));
+    }
+    gaussianBlur(alpha, w, h, m_radius / 2 * dpr);
+    // Premultiplied, the colour scales with the blurred coverage.
+    const float red = float(m_color.redF()), green = float(m_color.greenF()),
+                blue = float(m_color.blueF());
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const float a = alpha[size_t(y) * size_t(w) + size_t(x)];
+            line[x] = qRgba(int(std::lround(red * a)), int(std::lround(green * a)),
+                            int(std::lround(blue * a)), int(std::lround(a)));
+        }
+    }
     image.setDevicePixelRatio(dpr);
     return image;
 }
