@@ -14,17 +14,19 @@ namespace x32 {
 
 // A console that looks connected, filled with sample data, for view tests and benchmarks. Its
 // values arrive as the console's own messages would (through handle), so the console's published
-// state follows them; only the connected state itself is set from here.
+// state follows them; only the connected state itself is set from here. It never opens a socket,
+// and it is named by a loopback address, so nothing a test or benchmark does to it can reach a
+// network of this machine even if one were opened.
 struct DemoConsole {
     static std::unique_ptr<X32Console> make() {
         auto c = std::make_unique<X32Console>(QUuid::createUuid(), QStringLiteral("FOH (demo)"),
-                                              QStringLiteral("192.168.1.64"), X32::defaultPort,
-                                              false, false);
+                                              QStringLiteral("127.0.0.1"), X32::defaultPort, false,
+                                              false);
         c->setState(ConnectionState::connected());
         auto text = [](const char* s) { return OSCArgument(QString::fromUtf8(s)); };
         auto on = [](bool v) { return OSCArgument(std::int32_t(v ? 1 : 0)); };
         c->handle(OSCMessage(ConsoleAddresses::xinfo(),
-                             {text("192.168.1.64"), text("X32-FOH"), text("X32"), text("4.06")}));
+                             {text("127.0.0.1"), text("X32-FOH"), text("X32"), text("4.06")}));
 
         static const char* const names[16] = {
             "Kick",  "Snare", "Hi-Hat", "Tom 1",  "Tom 2", "OH L",  "OH R",  "Bass",
