@@ -13,6 +13,7 @@
 #include "X32UI/views/ConsoleControlBar.h"
 #include "X32UI/views/ConsoleHeader.h"
 #include "X32UI/views/OfflineCard.h"
+#include "X32UI/views/ScreenChangePacer.h"
 
 #include <QBoxLayout>
 #include <QEasingCurve>
@@ -380,7 +381,16 @@ void ConsoleView::consoleStateChanged() {
     // Between offline states (disconnected, connecting, no response) the dimmed area stays as it
     // is: only the card's text changes.
     if (now.isOnline() == wasOnline) return;
-    updateOnline();
+    // The dim comes and goes over the whole strip area: screens take turns at it, and one whose
+    // console is back goes first.
+    QPointer<ConsoleView> self(this);
+    using Order = ScreenChangePacer::Order;
+    ScreenChangePacer::instance().request(
+        this,
+        [self] {
+            if (self) self->updateOnline();
+        },
+        now.isOnline() ? Order::beforeOthers : Order::inTurn);
     if (!now.isOnline()) return;
     // Back online: what the console could not answer while away is asked again.
     if (const auto bus = m_state.sendBus()) m_console.requestSends(*bus);

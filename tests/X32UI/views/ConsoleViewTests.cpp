@@ -415,6 +415,22 @@ TEST(ConsoleView, OfflineStateChangesRepaintOnlyWhereTheCardWas) {
         << " px painted beside the card";
 }
 
+// Consoles going offline together (Connect All) dim their screens in turns, input handled
+// between any two whole strip areas painted.
+TEST(ConsoleView, ScreensOfConsolesGoingOfflineTogetherDimInTurns) {
+    Screen first, second;
+    spin(50);
+    ASSERT_FALSE(first.view->isDimmed());
+    ASSERT_FALSE(second.view->isDimmed());
+    first.rig.console->disconnect();
+    second.rig.console->disconnect();
+    EXPECT_TRUE(first.view->isDimmed());
+    EXPECT_FALSE(second.view->isDimmed());
+    EXPECT_TRUE(second.view->stripArea()->isEnabled());
+    EXPECT_TRUE(waitUntil([&] { return second.view->isDimmed(); }, 500));
+    EXPECT_FALSE(second.view->stripArea()->isEnabled());
+}
+
 TEST(ConsoleView, OfflineDimsTheStripAreaAndAsksAgainWhenBackOnline) {
     Screen screen;
     ConsoleView& view = *screen.view;
