@@ -5,11 +5,14 @@
 #include "X32UI/controls/FaderCap.h"
 #include "X32UI/controls/Theme.h"
 
+#include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace x32::ui {
 
@@ -20,6 +23,40 @@ constexpr qreal unityTickEnd = 25;
 constexpr qreal labelX = 7;
 constexpr qreal labelSize = 8;
 constexpr qreal trackRadius = 2;
+} // namespace
+
+namespace {
+
+// The backdrop, hover highlight, scale and track of a fader of one size, drawn once; a screen has
+// a handful of kinds (muted strips stand on another colour, one fader at a time is lit).
+QImage scaleImage(QSize size, qreal dpr, const QColor& backdrop, bool lit) {
+    struct Key {
+        int w, h, dpr;
+        QRgb backdrop;
+        bool lit;
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        Key key;
+        QImage image;
+    };
+    // Images, not pixmaps: they may outlive the application object.
+    static std::vector<Entry> cache;
+    const Key key{size.width(), size.height(), int(dpr * 100), backdrop.rgba(), lit};
+    for (const Entry& e : cache)
+        if (e.key == key) return e.image;
+    if (cache.size() >= 16) cache.clear();
+    QImage image(size * dpr, QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
+    image.fill(backdrop);
+    QPainter p(&image);
+    if (lit) HoverHighlight::paintLit(p, QRectF(QPointF(0, 0), size));
+    FaderControl::Geometry(size.height()).paintScale(p);
+    p.end();
+    cache.push_back({key, image});
+    return image;
+}
+
 } // namespace
 
 const std::array<FaderControl::Mark, 11>& FaderControl::marks() {
@@ -66,6 +103,11 @@ QRectF FaderControl::Geometry::trackRect() const {
 
 void FaderControl::Geometry::paint(QPainter& painter, float value,
                                    const std::optional<QColor>& tint) const {
+    paintScale(painter);
+    paintCap(painter, value, tint);
+}
+
+void FaderControl::Geometry::paintScale(QPainter& painter) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QFont regular = Theme::font(labelSize, QFont::Normal, painter.device());
@@ -109,6 +151,10 @@ void FaderControl::Geometry::paint(QPainter& painter, float value,
                          painter.brush());
     }
     painter.restore();
+}
+
+void FaderControl::Geometry::paintCap(QPainter& painter, float value,
+                                      const std::optional<QColor>& tint) const {
     // Whole pixels keep the cap's grip lines crisp at 1x.
     QRectF cap = capRect(value);
     cap.moveTop(std::round(cap.top()));
@@ -134,10 +180,26 @@ QSize FaderControl::minimumSizeHint() const {
     return {faderWidth, int(capHeight) + 1};
 }
 
-void FaderControl::paintEvent(QPaintEvent*) {
+void FaderControl::setBackdrop(std::optional<QColor> backdrop) {
+    if (backdrop == m_backdrop) return;
+    m_backdrop = backdrop;
+    setAttribute(Qt::WA_OpaquePaintEvent, backdrop.has_value());
+    update();
+}
+
+void FaderControl::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    highlight().paint(painter, rect());
-    faderGeometry().paint(painter, value(), m_tint);
+    const Geometry g = faderGeometry();
+    if (!m_backdrop) {
+        highlight().paint(painter, rect());
+        g.paint(painter, value(), m_tint);
+        return;
+    }
+    const qreal dpr = devicePixelRatioF();
+    const QImage scale = scaleImage(size(), dpr, *m_backdrop, highlight().isLit());
+    const QRectF r(event->rect());
+    painter.drawImage(r, scale, QRectF(r.topLeft() * dpr, r.size() * dpr));
+    g.paintCap(painter, value(), m_tint);
 }
 
 } // namespace x32::ui

@@ -46,6 +46,8 @@ public:
         QRectF trackRect() const;
         // Scale, track and cap; the hover highlight is the widget's.
         void paint(QPainter& painter, float value, const std::optional<QColor>& tint) const;
+        void paintScale(QPainter& painter) const;
+        void paintCap(QPainter& painter, float value, const std::optional<QColor>& tint) const;
 
     private:
         qreal m_height;
@@ -55,6 +57,12 @@ public:
 
     const std::optional<QColor>& tint() const { return m_tint; }
     void setTint(std::optional<QColor> tint);
+
+    // The colour the fader stands on. With one, the control is opaque and paints it itself: the
+    // scale, the track and the hover highlight come from an image that every fader of the same
+    // height on the same colour shares, so a repaint (a strip coming out of the dim, the cap
+    // moving) copies rows instead of drawing eleven labels and a track.
+    void setBackdrop(std::optional<QColor> backdrop);
 
     Geometry faderGeometry() const { return Geometry(height()); }
 
@@ -69,6 +77,7 @@ protected:
 
 private:
     std::optional<QColor> m_tint;
+    std::optional<QColor> m_backdrop;
 };
 
 } // namespace x32::ui

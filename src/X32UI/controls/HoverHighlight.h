@@ -25,9 +25,10 @@ public:
     // Lights for `widget`, the control it belongs to, and repaints it whenever it turns on or off.
     void follow(QWidget* widget);
 
-private:
+    // The lit look in `rect`, whether or not this one is lit.
     static void paintLit(QPainter& painter, const QRectF& rect);
 
+private:
     HoverID m_id;
     const QObject* m_control = nullptr;
 };

@@ -2,8 +2,12 @@
 
 #include "X32UI/controls/Theme.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QTimerEvent>
+
+#include <algorithm>
+#include <vector>
 
 namespace x32::ui {
 
@@ -19,13 +23,42 @@ ProgressSpinner::ProgressSpinner(int diameter, QWidget* parent)
 
 void ProgressSpinner::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    p.drawImage(QPointF(0, 0), frame(width(), devicePixelRatioF(), m_angle));
+}
+
+QImage ProgressSpinner::frame(int diameter, qreal dpr, int angle) {
+    // Each of the twelve positions drawn once per size: the antialiased ring and arc cost a
+    // hand-off to Qt's painting threads per repaint, and every offline screen shows a spinner.
+    struct Key {
+        int diameter, dpr, angle;
+        QRgb colour;
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        Key key;
+        QImage image;
+    };
+    // Images, not pixmaps: they may outlive the application object.
+    static std::vector<Entry> cache;
+    const Key key{diameter, int(dpr * 100), angle, Theme::secondaryText().rgba()};
+    for (const Entry& e : cache)
+        if (e.key == key) return e.image;
+    if (cache.size() >= 64) cache.clear();
+    QImage image(QSize(diameter, diameter) * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal pen = std::max(1.5, width() / 8.0);
-    const QRectF r = QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
+    const qreal pen = std::max(1.5, diameter / 8.0);
+    const QRectF r =
+        QRectF(0, 0, diameter, diameter).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
     p.setPen(QPen(Theme::withOpacity(Theme::secondaryText(), 0.3), pen));
     p.drawEllipse(r);
     p.setPen(QPen(Theme::secondaryText(), pen, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(r, -m_angle * 16, 100 * 16);
+    p.drawArc(r, -angle * 16, 100 * 16);
+    p.end();
+    cache.push_back({key, image});
+    return image;
 }
 
 void ProgressSpinner::timerEvent(QTimerEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QBasicTimer>
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 
 namespace x32::ui {
@@ -21,6 +22,8 @@ protected:
     void hideEvent(QHideEvent*) override;
 
 private:
+    static QImage frame(int diameter, qreal dpr, int angle);
+
     QBasicTimer m_timer;
     int m_angle = 90;
 };

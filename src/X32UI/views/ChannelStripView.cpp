@@ -43,7 +43,7 @@ QFont labelFont(const QPaintDevice* device) {
 }
 
 // A control that paints the strip's flat fill under itself. Opaque, its repaints stay inside it:
-// a fader moving 20 times a second never makes the strip behind it repaint.
+// a pan turning never makes the strip behind it repaint. (The fader paints its own.)
 template <class Control>
 class OnStripFill : public Control {
 public:
@@ -70,7 +70,6 @@ private:
     QColor m_fill = Theme::strip();
 };
 
-using StripFader = OnStripFill<FaderControl>;
 using StripPan = OnStripFill<PanControl>;
 
 } // namespace
@@ -170,7 +169,8 @@ ChannelStripView::ChannelStripView(StripState& strip, X32Console& console,
         QStringLiteral("M"), strip.isMuted(), Theme::mute(), std::nullopt, [this] { toggleMute(); },
         this);
 
-    auto* fader = new StripFader(this);
+    auto* fader = new FaderControl(this);
+    fader->setBackdrop(Theme::strip());
     fader->setRead([this] { return liveFaderValue(); });
     fader->setToggleMute([this] { toggleMute(); });
     fader->setOnChange([this](float v) { setLive(v); });
@@ -328,7 +328,7 @@ void ChannelStripView::refreshMuted() {
     if (muted == m_muted) return;
     m_muted = muted;
     const QColor fill = fillColor();
-    static_cast<StripFader*>(m_fader)->setFill(fill);
+    m_fader->setBackdrop(fill);
     if (m_pan) static_cast<StripPan*>(m_pan)->setFill(fill);
     if (m_meter) m_meter->setBackdrop(fill);
     refreshFaderRow();
