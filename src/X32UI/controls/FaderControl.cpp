@@ -3,6 +3,7 @@
 #include "X32Kit/model/X32Types.h"
 #include "X32UI/controls/BandedFill.h"
 #include "X32UI/controls/FaderCap.h"
+#include "X32UI/controls/SharedImages.h"
 #include "X32UI/controls/Theme.h"
 
 #include <QImage>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 namespace x32::ui {
 
@@ -23,9 +23,6 @@ constexpr qreal unityTickEnd = 25;
 constexpr qreal labelX = 7;
 constexpr qreal labelSize = 8;
 constexpr qreal trackRadius = 2;
-} // namespace
-
-namespace {
 
 // The backdrop, hover highlight, scale and track of a fader of one size, drawn once; a screen has
 // a handful of kinds (muted strips stand on another colour, one fader at a time is lit).
@@ -36,25 +33,18 @@ QImage scaleImage(QSize size, qreal dpr, const QColor& backdrop, bool lit) {
         bool lit;
         bool operator==(const Key&) const = default;
     };
-    struct Entry {
-        Key key;
-        QImage image;
-    };
-    // Images, not pixmaps: they may outlive the application object.
-    static std::vector<Entry> cache;
+    static SharedImages<Key> images(16);
     const Key key{size.width(), size.height(), int(dpr * 100), backdrop.rgba(), lit};
-    for (const Entry& e : cache)
-        if (e.key == key) return e.image;
-    if (cache.size() >= 16) cache.clear();
-    QImage image(size * dpr, QImage::Format_RGB32);
-    image.setDevicePixelRatio(dpr);
-    image.fill(backdrop);
-    QPainter p(&image);
-    if (lit) HoverHighlight::paintLit(p, QRectF(QPointF(0, 0), size));
-    FaderControl::Geometry(size.height()).paintScale(p);
-    p.end();
-    cache.push_back({key, image});
-    return image;
+    return images.get(key, [&] {
+        QImage image(size * dpr, QImage::Format_RGB32);
+        image.setDevicePixelRatio(dpr);
+        image.fill(backdrop);
+        QPainter p(&image);
+        if (lit) HoverHighlight::paintLit(p, QRectF(QPointF(0, 0), size));
+        FaderControl::Geometry(size.height()).paintScale(p);
+        p.end();
+        return image;
+    });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "X32UI/controls/MeterView.h"
 
 #include "X32Kit/model/MeterLevel.h"
+#include "X32UI/controls/SharedImages.h"
 #include "X32UI/controls/Theme.h"
 
 #include <QImage>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
-#include <vector>
 
 namespace x32::ui {
 
@@ -40,12 +40,7 @@ QImage meterImage(QSize size, bool stereo, bool clip, bool full, qreal dpr,
         QRgb backdrop;
         bool operator==(const Key&) const = default;
     };
-    struct Entry {
-        Key key;
-        QImage image;
-    };
-    // Images, not pixmaps: they may outlive the application object.
-    static std::vector<Entry> cache;
+    static SharedImages<Key> images(32);
     const Key key{size.width(),
                   size.height(),
                   int(dpr * 100),
@@ -53,33 +48,31 @@ QImage meterImage(QSize size, bool stereo, bool clip, bool full, qreal dpr,
                   clip,
                   full,
                   backdrop ? backdrop->rgba() : 0};
-    for (const Entry& e : cache)
-        if (e.key == key) return e.image;
-    if (cache.size() >= 32) cache.clear();
-
-    QImage image(size * dpr, backdrop ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(backdrop ? *backdrop : QColor(Qt::transparent));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const MeterView::Geometry g(size, stereo);
-    p.setBrush(clip ? clipColor() : Theme::grey(1, 0.08));
-    p.drawRoundedRect(g.lampRect(), cornerRadius, cornerRadius);
-    p.setBrush(Theme::grey(0, 0.6));
-    for (int i = 0; i < g.barCount(); ++i)
-        p.drawRoundedRect(g.barRect(i), cornerRadius, cornerRadius);
-    if (full && g.barHeight() > 0) {
-        // The scale spans the whole bar, green at the bottom to red at the top.
-        QLinearGradient scale(0, size.height(), 0, size.height() - g.barHeight());
-        for (const MeterView::Stop& s : MeterView::gradientStops())
-            scale.setColorAt(s.position, QColor::fromRgbF(s.r, s.g, s.b));
+    return images.get(key, [&] {
+        QImage image(size * dpr,
+                     backdrop ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(backdrop ? *backdrop : QColor(Qt::transparent));
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const MeterView::Geometry g(size, stereo);
+        p.setBrush(clip ? clipColor() : Theme::grey(1, 0.08));
+        p.drawRoundedRect(g.lampRect(), cornerRadius, cornerRadius);
+        p.setBrush(Theme::grey(0, 0.6));
         for (int i = 0; i < g.barCount(); ++i)
-            p.fillRect(g.barRect(i), scale);
-    }
-    p.end();
-    cache.push_back({key, image});
-    return image;
+            p.drawRoundedRect(g.barRect(i), cornerRadius, cornerRadius);
+        if (full && g.barHeight() > 0) {
+            // The scale spans the whole bar, green at the bottom to red at the top.
+            QLinearGradient scale(0, size.height(), 0, size.height() - g.barHeight());
+            for (const MeterView::Stop& s : MeterView::gradientStops())
+                scale.setColorAt(s.position, QColor::fromRgbF(s.r, s.g, s.b));
+            for (int i = 0; i < g.barCount(); ++i)
+                p.fillRect(g.barRect(i), scale);
+        }
+        p.end();
+        return image;
+    });
 }
 
 } // namespace

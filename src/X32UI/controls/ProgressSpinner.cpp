@@ -1,5 +1,6 @@
 #include "X32UI/controls/ProgressSpinner.h"
 
+#include "X32UI/controls/SharedImages.h"
 #include "X32UI/controls/Theme.h"
 
 #include <QImage>
@@ -7,7 +8,6 @@
 #include <QTimerEvent>
 
 #include <algorithm>
-#include <vector>
 
 namespace x32::ui {
 
@@ -34,31 +34,24 @@ QImage ProgressSpinner::frame(int diameter, qreal dpr, int angle) {
         QRgb colour;
         bool operator==(const Key&) const = default;
     };
-    struct Entry {
-        Key key;
-        QImage image;
-    };
-    // Images, not pixmaps: they may outlive the application object.
-    static std::vector<Entry> cache;
+    static SharedImages<Key> images(64);
     const Key key{diameter, int(dpr * 100), angle, Theme::secondaryText().rgba()};
-    for (const Entry& e : cache)
-        if (e.key == key) return e.image;
-    if (cache.size() >= 64) cache.clear();
-    QImage image(QSize(diameter, diameter) * dpr, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal pen = std::max(1.5, diameter / 8.0);
-    const QRectF r =
-        QRectF(0, 0, diameter, diameter).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
-    p.setPen(QPen(Theme::withOpacity(Theme::secondaryText(), 0.3), pen));
-    p.drawEllipse(r);
-    p.setPen(QPen(Theme::secondaryText(), pen, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(r, -angle * 16, 100 * 16);
-    p.end();
-    cache.push_back({key, image});
-    return image;
+    return images.get(key, [&] {
+        QImage image(QSize(diameter, diameter) * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal pen = std::max(1.5, diameter / 8.0);
+        const QRectF r =
+            QRectF(0, 0, diameter, diameter).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
+        p.setPen(QPen(Theme::withOpacity(Theme::secondaryText(), 0.3), pen));
+        p.drawEllipse(r);
+        p.setPen(QPen(Theme::secondaryText(), pen, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(r, -angle * 16, 100 * 16);
+        p.end();
+        return image;
+    });
 }
 
 void ProgressSpinner::timerEvent(QTimerEvent* event) {
