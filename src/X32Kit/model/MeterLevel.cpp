@@ -1,5 +1,6 @@
 #include "X32Kit/model/MeterLevel.h"
 
+#include <QMetaMethod>
 #include <QThread>
 
 #include <algorithm>
@@ -43,13 +44,13 @@ bool MeterLevel::updateChannel(float linear, double now, float& level, float& pe
     if (level != p) {
         level = p;
         changedAny = true;
-        emit(this->*levelSignal)();
+        if (m_valuesWatched) emit(this->*levelSignal)();
     }
     if (p >= peak) {
         if (peak != p) {
             peak = p;
             changedAny = true;
-            emit(this->*peakSignal)();
+            if (m_valuesWatched) emit(this->*peakSignal)();
         }
         peakTime = now;
     } else if (now - peakTime > peakHoldSeconds) {
@@ -57,7 +58,7 @@ bool MeterLevel::updateChannel(float linear, double now, float& level, float& pe
         if (fallen != peak) {
             peak = fallen;
             changedAny = true;
-            emit(this->*peakSignal)();
+            if (m_valuesWatched) emit(this->*peakSignal)();
         }
     }
     return changedAny;
@@ -65,6 +66,7 @@ bool MeterLevel::updateChannel(float linear, double now, float& level, float& pe
 
 void MeterLevel::update(float linear, std::optional<float> right, double now) {
     Q_ASSERT(QThread::currentThread() == thread());
+    refreshListeners();
     bool changedAny = updateChannel(linear, now, m_level, m_peak, m_peakTime,
                                     &MeterLevel::levelChanged, &MeterLevel::peakChanged);
     if (right)
@@ -75,9 +77,31 @@ void MeterLevel::update(float linear, std::optional<float> right, double now) {
     if (clipping != m_clip) {
         m_clip = clipping;
         changedAny = true;
-        emit clipChanged();
+        if (m_valuesWatched) emit clipChanged();
     }
-    if (changedAny) emit changed();
+    if (changedAny && m_changedWatched) emit changed();
+}
+
+void MeterLevel::connectNotify(const QMetaMethod&) {
+    m_listenersStale.store(true, std::memory_order_relaxed);
+}
+
+void MeterLevel::disconnectNotify(const QMetaMethod&) {
+    // Sometimes called before the connection is gone: read again at the next update, not now.
+    m_listenersStale.store(true, std::memory_order_relaxed);
+}
+
+void MeterLevel::refreshListeners() {
+    if (!m_listenersStale.load(std::memory_order_relaxed) ||
+        !m_listenersStale.exchange(false, std::memory_order_relaxed))
+        return;
+    const auto watched = [this](Signal signal) {
+        return isSignalConnected(QMetaMethod::fromSignal(signal));
+    };
+    m_changedWatched = watched(&MeterLevel::changed);
+    m_valuesWatched = watched(&MeterLevel::levelChanged) || watched(&MeterLevel::peakChanged) ||
+                      watched(&MeterLevel::levelRChanged) || watched(&MeterLevel::peakRChanged) ||
+                      watched(&MeterLevel::clipChanged);
 }
 
 void MeterLevel::reset() {

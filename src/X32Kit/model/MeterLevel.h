@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <optional>
 
 namespace x32 {
@@ -54,13 +55,26 @@ signals:
     // After the values' own notices, once per update() or reset() that changed any of them.
     void changed();
 
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
+
 private:
     using Signal = void (MeterLevel::*)();
     // Whether anything changed.
     bool updateChannel(float linear, double now, float& level, float& peak, double& peakTime,
                        Signal levelSignal, Signal peakSignal);
 
+    // Who listens is kept in the object: asking Qt on every notice reads the connection lists, a
+    // few cache misses a meter, for every meter of eight consoles twenty times a second (most
+    // unwatched: a screen listens to the meters in view alone). Any connect or disconnect marks
+    // it stale; the next update reads it again from Qt.
+    void refreshListeners();
+
     const bool m_isStereo;
+    std::atomic<bool> m_listenersStale{true};
+    bool m_changedWatched = false;
+    bool m_valuesWatched = false;
     float m_level = 0;
     float m_peak = 0;
     float m_levelR = 0;

@@ -144,16 +144,21 @@ void MeterView::bind(MeterLevel* meter) {
     if (meter == m_meter) return;
     if (m_meter) disconnect(m_meter, nullptr, this, nullptr);
     m_meter = meter;
-    // One notice per meter frame, however many values it moved.
-    if (meter) connect(meter, &MeterLevel::changed, this, &MeterView::meterChanged);
+    listen();
     repaintAll();
 }
 
+void MeterView::listen() {
+    if (!m_meter) return;
+    // One notice per meter frame, however many values it moved; none out of view, where three
+    // quarters of a screen's meters are: even a notice that returns at once costs its dispatch.
+    if (m_inView)
+        m_listening = connect(m_meter, &MeterLevel::changed, this, &MeterView::meterChanged);
+    else
+        disconnect(m_listening);
+}
+
 void MeterView::meterChanged() {
-    if (!m_inView) {
-        m_changedOutOfView = true;
-        return;
-    }
     const Shown now = shownOf(*m_meter);
     const Shown before = std::exchange(m_shown, now);
     // Only the rows that change: the repaint copies, and the flush sends, those alone. update()
@@ -191,10 +196,8 @@ void MeterView::meterChanged() {
 void MeterView::setInView(bool inView) {
     if (inView == m_inView) return;
     m_inView = inView;
-    if (inView && m_changedOutOfView) {
-        m_changedOutOfView = false;
-        repaintAll();
-    }
+    listen();
+    if (inView && m_meter && shownOf(*m_meter) != m_shown) repaintAll();
 }
 
 MeterView::Geometry MeterView::meterGeometry() const {

@@ -90,8 +90,11 @@ private:
         float level[2] = {0, 0};
         float peak[2] = {0, 0};
         bool clip = false;
+        bool operator==(const Shown&) const = default;
     };
     static Shown shownOf(const MeterLevel& meter);
+    // Connects to the meter's notices while in view, disconnects otherwise.
+    void listen();
     void meterChanged();
     // The whole meter, with the values it shows from now on.
     void repaintAll();
@@ -99,7 +102,7 @@ private:
     QPointer<MeterLevel> m_meter;
     std::optional<QColor> m_backdrop;
     bool m_inView = true;
-    bool m_changedOutOfView = false;
+    QMetaObject::Connection m_listening;
     Shown m_shown;
 };
 

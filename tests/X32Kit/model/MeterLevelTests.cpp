@@ -32,6 +32,35 @@ TEST(MeterLevel, Position) {
     EXPECT_EQ(MeterLevel::floorDB, -60);
 }
 
+// A screen listens to changed() alone; a value's own notice still reaches whoever connects to it,
+// however late, and whatever else listens meanwhile.
+TEST(MeterLevel, ValueNoticesReachLateListeners) {
+    MeterLevel m(true);
+    QSignalSpy changed(&m, &MeterLevel::changed);
+    QObject other;
+    QObject::connect(&m, &QObject::destroyed, &other, [] {});
+    m.update(0.5f, 0.5f, 0);
+    EXPECT_EQ(changed.count(), 1);
+    QSignalSpy peakR(&m, &MeterLevel::peakRChanged), clip(&m, &MeterLevel::clipChanged);
+    QSignalSpy level(&m, &MeterLevel::levelChanged);
+    m.update(1, 1, 0.1);
+    EXPECT_EQ(level.count(), 1);
+    EXPECT_EQ(peakR.count(), 1);
+    EXPECT_EQ(clip.count(), 1);
+    EXPECT_EQ(changed.count(), 2);
+
+    // Listened to, let go of while the meter moves, and listened to again.
+    int notices = 0;
+    auto connection = QObject::connect(&m, &MeterLevel::changed, [&] { ++notices; });
+    m.update(0.2f, 0.2f, 0.2);
+    QObject::disconnect(connection);
+    m.update(0.3f, 0.3f, 0.3);
+    QObject::connect(&m, &MeterLevel::changed, [&] { ++notices; });
+    m.update(0.4f, 0.4f, 0.4);
+    EXPECT_EQ(notices, 2);
+    EXPECT_EQ(changed.count(), 5);
+}
+
 TEST(MeterLevel, PeakHoldsThenFallsPerUpdate) {
     MeterLevel m(false);
     QSignalSpy level(&m, &MeterLevel::levelChanged), peak(&m, &MeterLevel::peakChanged);
