@@ -1,5 +1,6 @@
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/model/StripState.h"
+#include "X32UI/controls/MeterLayer.h"
 #include "X32UI/controls/MeterView.h"
 #include "X32UI/views/ConsoleView.h"
 #include "support/DemoConsole.h"
@@ -31,7 +32,8 @@ double processCpuSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-// Counts paint events and the pixels they cover, meters and everything else apart.
+// Counts paint events and the pixels they cover, meters (and the layers that paint them) and
+// everything else apart.
 class PaintCounter : public QObject {
 public:
     long meterPaints = 0;
@@ -41,7 +43,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::Paint) {
-            (qobject_cast<ui::MeterView*>(watched) ? meterPaints : otherPaints)++;
+            const bool meter =
+                qobject_cast<ui::MeterView*>(watched) || qobject_cast<ui::MeterLayer*>(watched);
+            (meter ? meterPaints : otherPaints)++;
             for (const QRect& r : static_cast<QPaintEvent*>(e)->region())
                 pixels += double(r.width()) * r.height();
         }

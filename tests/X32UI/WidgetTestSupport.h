@@ -11,6 +11,8 @@
 #include <QtTest/qtestspontaneevent.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <map>
 
 namespace x32::test {
 
@@ -50,6 +52,37 @@ inline void wheel(QWidget* widget, int notches) {
     QSpontaneKeyEvent::setSpontaneous(&e);
     // notify() itself: sendEvent() would mark the event as the program's own.
     qApp->notify(widget, &e);
+}
+
+// Counts the paint events each watched widget receives.
+class PaintCounter : public QObject {
+public:
+    std::map<const QObject*, int> paints;
+    explicit PaintCounter(std::initializer_list<QWidget*> widgets = {}) {
+        for (QWidget* w : widgets)
+            watch(w);
+    }
+    void watch(QWidget* widget) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints[watched];
+        return false;
+    }
+};
+
+// A widget that counts the presses it receives, to lie beneath what should let them through.
+class PressedWidget : public QWidget {
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+// The linear amplitude a meter shows at position p (0 to 1 of its bar).
+inline float linearFor(float p) {
+    return std::pow(10.0f, (p * 60 - 60) / 20);
 }
 
 // Distance of two colours in 0…255 per channel.

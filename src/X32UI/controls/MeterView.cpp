@@ -114,16 +114,29 @@ std::optional<QRectF> MeterView::Geometry::peakRect(int bar, float peak) const {
 }
 
 MeterView::MeterView(MeterLevel* meter, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+    , m_dpr(devicePixelRatioF()) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     bind(meter);
 }
 
+MeterView::~MeterView() {
+    if (m_layer) m_layer->leave(this);
+}
+
+void MeterView::paintThrough(MeterLayer* layer) {
+    if (m_layer) m_layer->leave(this);
+    m_layer = layer;
+    // What lies beneath shows where this widget stands; the layer paints over it.
+    setAttribute(Qt::WA_OpaquePaintEvent, m_backdrop.has_value() && !m_layer);
+    update();
+}
+
 void MeterView::setBackdrop(std::optional<QColor> backdrop) {
     if (backdrop == m_backdrop) return;
     m_backdrop = backdrop;
-    setAttribute(Qt::WA_OpaquePaintEvent, backdrop.has_value());
+    setAttribute(Qt::WA_OpaquePaintEvent, backdrop.has_value() && !m_layer);
     repaintAll();
 }
 
@@ -133,10 +146,34 @@ MeterView::Shown MeterView::shownOf(const MeterLevel& m) {
 
 void MeterView::repaintAll() {
     if (m_meter) m_shown = shownOf(*m_meter);
-    update();
+    requestRepaint(rect());
+}
+
+void MeterView::requestRepaint(const QRect& area) {
+    if (m_layer)
+        m_layer->requestRepaint(this, area);
+    else
+        update(area);
+}
+
+bool MeterView::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::ParentChange:
+    case QEvent::ScreenChangeInternal:
+        if (const qreal dpr = devicePixelRatioF(); dpr != m_dpr) {
+            m_dpr = dpr;
+            repaintAll();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 void MeterView::resizeEvent(QResizeEvent*) {
+    m_dpr = devicePixelRatioF();
     repaintAll();
 }
 
@@ -164,7 +201,7 @@ void MeterView::meterChanged() {
     // Only the rows that change: the repaint copies, and the flush sends, those alone. update()
     // coalesces: the changes of one turn of the event loop cost one repaint of this widget.
     const Geometry g = meterGeometry();
-    const qreal dpr = devicePixelRatioF();
+    const qreal dpr = m_dpr;
     const auto rows = [dpr](qreal y) { return std::round(y * dpr) / dpr; };
     QRectF dirty;
     if (now.clip != before.clip) dirty |= g.lampRect();
@@ -190,7 +227,7 @@ void MeterView::meterChanged() {
     // display server.
     area.setTop(std::max(0, area.top()) / repaintBand * repaintBand);
     area.setBottom((area.bottom() / repaintBand + 1) * repaintBand - 1);
-    update(area & rect());
+    requestRepaint(area & rect());
 }
 
 void MeterView::setInView(bool inView) {
@@ -209,12 +246,17 @@ QSize MeterView::sizeHint() const {
 }
 
 void MeterView::paintEvent(QPaintEvent*) {
+    if (m_layer) return;
+    QPainter p(this);
+    paintMeter(p);
+}
+
+void MeterView::paintMeter(QPainter& p) const {
     if (!m_meter) return;
     const MeterLevel& m = *m_meter;
     const Geometry g = meterGeometry();
-    const qreal dpr = devicePixelRatioF();
+    const qreal dpr = m_dpr;
     const QImage frame = meterImage(size(), m.isStereo(), m.clip(), false, dpr, m_backdrop);
-    QPainter p(this);
     // Whole device pixels keep the copies plain row copies.
     auto snap = [dpr](qreal y) { return std::round(y * dpr) / dpr; };
     auto copy = [&](const QImage& from, const QRectF& r) {

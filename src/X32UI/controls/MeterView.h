@@ -1,6 +1,7 @@
 #pragma once
 
 #include "X32Kit/model/MeterLevel.h"
+#include "X32UI/controls/MeterLayer.h"
 
 #include <QColor>
 #include <QPointer>
@@ -9,6 +10,8 @@
 
 #include <array>
 #include <optional>
+
+class QPainter;
 
 namespace x32::ui {
 
@@ -22,7 +25,8 @@ namespace x32::ui {
 // the old and the new peak line, the lamp), widened to whole bands of rows that the meters side by
 // side share. Given its backdrop the meter is opaque, and a repaint draws this meter alone. A
 // meter its owner has scrolled out of view asks for no repaint at all; it catches up once it is
-// back in view.
+// back in view. Joined to a MeterLayer, the meter keeps its place and asks the layer for those
+// repaints instead, and the layer paints it with the other meters of the screen.
 class MeterView : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +63,7 @@ public:
     };
 
     explicit MeterView(MeterLevel* meter = nullptr, QWidget* parent = nullptr);
+    ~MeterView() override;
 
     // Attaches a meter; binding the meter already bound changes nothing.
     void bind(MeterLevel* meter);
@@ -76,12 +81,17 @@ public:
 
     Geometry meterGeometry() const;
 
+    // Paints the meter with the painter's origin at its top left corner. A clip to a single
+    // rectangle keeps the row copies plain copies; the clip is what chooses the rows.
+    void paintMeter(QPainter& p) const;
+    // The layer this meter paints through; none when it paints itself.
+    MeterLayer* layer() const { return m_layer; }
+
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-
-protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -98,12 +108,21 @@ private:
     void meterChanged();
     // The whole meter, with the values it shows from now on.
     void repaintAll();
+    void requestRepaint(const QRect& area);
+    // From MeterLayer::join: the layer paints this meter from now on.
+    friend class MeterLayer;
+    void paintThrough(MeterLayer* layer);
 
     QPointer<MeterLevel> m_meter;
+    QPointer<MeterLayer> m_layer;
     std::optional<QColor> m_backdrop;
     bool m_inView = true;
     QMetaObject::Connection m_listening;
     Shown m_shown;
+    // The window's device pixel ratio, read again only when the meter is shown, resized, moved to
+    // another window or its window to another screen: asking Qt walks up to the screen, and a meter
+    // needs it for every change it repaints.
+    qreal m_dpr = 1;
 };
 
 } // namespace x32::ui

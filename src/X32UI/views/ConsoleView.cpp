@@ -4,6 +4,7 @@
 #include "X32Kit/model/StripState.h"
 #include "X32UI/controls/BandedFill.h"
 #include "X32UI/controls/Divider.h"
+#include "X32UI/controls/MeterLayer.h"
 #include "X32UI/controls/MeterView.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/EQAssistantStore.h"
@@ -187,6 +188,11 @@ QWidget* ConsoleView::buildStripArea() {
         }
     }
     sections->addStretch(1);
+    // The section strips' meters, which all move twenty times a second, paint as one layer over
+    // the strips.
+    auto* meters = new MeterLayer(content);
+    for (ChannelStripView* view : m_sectionStrips)
+        if (MeterView* meter = view->meterView()) meters->join(meter);
     m_scroller->setWidget(content);
     row->addWidget(m_scroller, 1);
     row->addWidget(Divider::vertical(Qt::black));

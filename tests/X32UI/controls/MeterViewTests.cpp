@@ -16,35 +16,11 @@ using namespace x32::ui;
 using x32::MeterLevel;
 using x32::test::colorDistance;
 using x32::test::composite;
+using x32::test::linearFor;
+using x32::test::PaintCounter;
+using x32::test::PressedWidget;
 
 namespace {
-
-// A linear amplitude that shows as meter position p.
-float linearFor(float p) {
-    return std::pow(10.0f, (p * 60 - 60) / 20);
-}
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-// Counts presses on the widget that lies beneath the meter.
-class Beneath : public QWidget {
-public:
-    int presses = 0;
-
-protected:
-    void mousePressEvent(QMouseEvent*) override { ++presses; }
-};
 
 struct Panel {
     QWidget widget;
@@ -91,25 +67,25 @@ TEST(MeterView, BurstOfChangesRepaintsOnlyThisMeterOnce) {
     panel.widget.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel.widget));
     x32::test::spin(20);
-    PaintCounter countA(a), countB(b), countPanel(&panel.widget);
+    PaintCounter count({a, b, &panel.widget});
 
     left.update(1.0f, std::nullopt, 10.0); // level, peak and clip change at once
     left.update(0.5f, std::nullopt, 10.05);
     x32::test::spin(30);
-    EXPECT_EQ(countA.paints, 1);
-    EXPECT_EQ(countB.paints, 0);
-    EXPECT_EQ(countPanel.paints, 0);
+    EXPECT_EQ(count.paints[a], 1);
+    EXPECT_EQ(count.paints[b], 0);
+    EXPECT_EQ(count.paints[&panel.widget], 0);
 
     // Rebinding drops the old meter: its changes no longer repaint this view.
     a->bind(&right);
     x32::test::spin(30);
-    countA.paints = 0;
+    count.paints[a] = 0;
     left.update(0.1f, std::nullopt, 11.0);
     x32::test::spin(30);
-    EXPECT_EQ(countA.paints, 0);
+    EXPECT_EQ(count.paints[a], 0);
     a->bind(&right); // the same meter again: nothing to do
     x32::test::spin(30);
-    EXPECT_EQ(countA.paints, 0);
+    EXPECT_EQ(count.paints[a], 0);
 }
 
 TEST(MeterView, OutOfViewAsksForNoRepaintAndCatchesUpBackInView) {
@@ -122,24 +98,24 @@ TEST(MeterView, OutOfViewAsksForNoRepaintAndCatchesUpBackInView) {
     panel.widget.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel.widget));
     x32::test::spin(20);
-    PaintCounter count(meter);
+    PaintCounter count({meter});
 
     meter->setInView(false);
     level.update(1.0f, std::nullopt, 10.0);
     level.update(0.5f, std::nullopt, 10.05);
     x32::test::spin(30);
-    EXPECT_EQ(count.paints, 0);
+    EXPECT_EQ(count.paints[meter], 0);
     meter->setInView(true); // changed meanwhile: drawn once with the latest values
     x32::test::spin(30);
-    EXPECT_EQ(count.paints, 1);
+    EXPECT_EQ(count.paints[meter], 1);
 
     meter->setInView(false);
     meter->setInView(true); // nothing changed while away: nothing to draw
     x32::test::spin(30);
-    EXPECT_EQ(count.paints, 1);
+    EXPECT_EQ(count.paints[meter], 1);
     level.update(0.1f, std::nullopt, 10.1);
     x32::test::spin(30);
-    EXPECT_EQ(count.paints, 2);
+    EXPECT_EQ(count.paints[meter], 2);
 }
 
 // A change repaints the rows it moves, not the whole meter; what the screen then holds is what a
@@ -205,7 +181,7 @@ TEST(MeterView, RepaintsOnlyTheRowsAChangeMovesAndShowsWhatAFullPaintShows) {
 
 TEST(MeterView, ClicksReachWhatLiesBeneath) {
     Panel panel;
-    auto* beneath = new Beneath;
+    auto* beneath = new PressedWidget;
     beneath->setParent(&panel.widget);
     beneath->setGeometry(0, 0, 40, 100);
     MeterLevel level(false);

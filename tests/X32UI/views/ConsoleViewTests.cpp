@@ -5,6 +5,7 @@
 #include "X32Kit/model/Processing.h"
 #include "X32UI/WidgetTestSupport.h"
 #include "X32UI/controls/FaderControl.h"
+#include "X32UI/controls/MeterLayer.h"
 #include "X32UI/controls/MeterView.h"
 #include "X32UI/controls/PopUpPicker.h"
 #include "X32UI/controls/ScribbleStrip.h"
@@ -73,17 +74,35 @@ public:
     PaintLog() { qApp->installEventFilter(this); }
     ~PaintLog() override { qApp->removeEventFilter(this); }
     std::map<QObject*, int> paints;
-    // The painted widgets, meters aside (their levels move with the simulator's meter data).
+    // What each paint of a meter layer covered, in the layer's coordinates.
+    std::map<QObject*, std::vector<QRegion>> layerPaints;
+    // The painted widgets, meters and their layers aside (their levels move with the simulator's
+    // meter data).
     std::set<QObject*> paintedBesidesMeters() const {
         std::set<QObject*> out;
         for (const auto& [w, n] : paints)
-            if (!qobject_cast<MeterView*>(w)) out.insert(w);
+            if (!qobject_cast<MeterView*>(w) && !qobject_cast<MeterLayer*>(w)) out.insert(w);
         return out;
+    }
+    // How often the meter was painted, by itself or by its layer.
+    int meterPaints(MeterView* meter) {
+        int n = paints[meter];
+        if (MeterLayer* layer = meter->layer()) {
+            // The layer covers its holder from the holder's top left corner.
+            const QRect place(meter->mapTo(layer->parentWidget(), QPoint(0, 0)), meter->size());
+            for (const QRegion& r : layerPaints[layer])
+                n += r.intersects(place) ? 1 : 0;
+        }
+        return n;
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints[watched];
+        if (event->type() == QEvent::Paint) {
+            ++paints[watched];
+            if (qobject_cast<MeterLayer*>(watched))
+                layerPaints[watched].push_back(static_cast<QPaintEvent*>(event)->region());
+        }
         return false;
     }
 };
@@ -227,11 +246,11 @@ TEST(ConsoleView, MetersOutOfTheViewportRestAndCatchUpWhenScrolledBack) {
     PaintLog log;
     console.buses().back()->meter().update(0.5f, std::nullopt, 10);
     spin(50);
-    EXPECT_EQ(log.paints[last], 0);
+    EXPECT_EQ(log.meterPaints(last), 0);
     screen.bar().setValue(screen.bar().maximum());
     EXPECT_TRUE(last->isInView());
     EXPECT_FALSE(first->isInView());
-    ASSERT_TRUE(waitUntil([&] { return log.paints[last] > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return log.meterPaints(last) > 0; }));
 
     // Partly in view counts as in view.
     const QWidget* strip = screen.strip(*console.channels().front());

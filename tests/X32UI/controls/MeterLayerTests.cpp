@@ -1,0 +1,186 @@
+#include "X32UI/controls/MeterLayer.h"
+
+#include "X32Kit/model/MeterLevel.h"
+#include "X32UI/WidgetTestSupport.h"
+#include "X32UI/controls/MeterView.h"
+#include "X32UI/controls/Theme.h"
+#include "support/TestSupport.h"
+
+#include <QPaintEvent>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace x32::ui;
+using x32::MeterLevel;
+using x32::test::linearFor;
+using x32::test::PaintCounter;
+using x32::test::PressedWidget;
+
+namespace {
+
+// A screen in small: strips inside a holder, each with a meter standing on the strip's colour,
+// the meters joined to one layer. Each meter has a twin that paints itself, bound to the same
+// level, to show what the meter should look like.
+struct Screen {
+    QWidget window;
+    QWidget* holder = new QWidget(&window);
+    std::vector<std::unique_ptr<MeterLevel>> levels;
+    std::vector<PressedWidget*> strips;
+    std::vector<MeterView*> meters;
+    std::vector<std::unique_ptr<MeterView>> twins;
+    MeterLayer* layer = new MeterLayer(holder);
+
+    Screen() {
+        x32::test::fillBackground(window, Theme::background());
+        holder->setGeometry(0, 0, 120, 220);
+        window.resize(120, 220);
+    }
+    void addStrip(bool stereo, QRect place) {
+        levels.push_back(std::make_unique<MeterLevel>(stereo));
+        auto* strip = new PressedWidget;
+        strip->setParent(holder);
+        x32::test::fillBackground(*strip, Theme::strip());
+        strip->setGeometry(place);
+        auto* meter = new MeterView(levels.back().get(), strip);
+        meter->setGeometry(10, 10, stereo ? 11 : 6, place.height() - 20);
+        meter->setBackdrop(Theme::strip());
+        strip->show();
+        layer->join(meter);
+        auto twin = std::make_unique<MeterView>(levels.back().get());
+        twin->setBackdrop(Theme::strip());
+        twin->resize(meter->size());
+        strips.push_back(strip);
+        meters.push_back(meter);
+        twins.push_back(std::move(twin));
+    }
+    QImage shown() const {
+        return window.screen()
+            ->grabWindow(window.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    // Every meter on screen shows what its twin paints.
+    void expectMetersAsAlone() const {
+        const QImage screen = shown();
+        for (size_t i = 0; i < meters.size(); ++i) {
+            const QImage alone = twins[i]->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QPoint at = meters[i]->mapTo(&window, QPoint(0, 0));
+            EXPECT_EQ(screen.copy(QRect(at * screen.devicePixelRatio(), alone.size())), alone)
+                << "meter " << i;
+        }
+    }
+};
+
+} // namespace
+
+// Levels, peaks and the lamp change in bursts; the screen ends up showing each meter as it would
+// paint alone, with one layer paint per turn and no paint of a meter widget of its own.
+TEST(MeterLayer, PaintsEachTurnsChangesOnceAndShowsWhatAMeterAlonePaints) {
+    Screen s;
+    s.addStrip(false, QRect(0, 0, 40, 220));
+    s.addStrip(true, QRect(40, 0, 40, 220));
+    s.addStrip(false, QRect(80, 0, 40, 220));
+    s.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.window));
+    x32::test::spin(30);
+
+    PaintCounter count;
+    count.watch(s.layer);
+    count.watch(s.holder);
+    for (QWidget* w : s.strips)
+        count.watch(w);
+    for (QWidget* w : s.meters)
+        count.watch(w);
+    double t = 1.0;
+    for (float p : {0.5f, 0.9f, 1.2f, 0.3f}) {
+        for (auto& level : s.levels)
+            level->update(linearFor(p),
+                          level->isStereo() ? std::optional(linearFor(p / 2)) : std::nullopt, t);
+        t += 0.05;
+        x32::test::spin(20);
+    }
+    EXPECT_EQ(count.paints[s.layer], 4);
+    // Opaque inside its mask: nothing beneath the meters repaints, and no meter paints itself.
+    EXPECT_EQ(count.paints.size(), 1u);
+    s.expectMetersAsAlone();
+
+    for (int i = 0; i < 40; ++i) { // the held peaks fall, the lamps go out
+        for (auto& level : s.levels)
+            level->update(linearFor(0.2f),
+                          level->isStereo() ? std::optional(linearFor(0.1f)) : std::nullopt,
+                          t + 1.2 + i * 0.05);
+        x32::test::spin(5);
+    }
+    x32::test::spin(30);
+    ASSERT_FALSE(s.levels.front()->clip());
+    s.expectMetersAsAlone();
+    x32::test::saveRendering(s.shown(), QStringLiteral("meter-layer"));
+}
+
+// The layout moves a strip, hides one, adds one and destroys one: each meter shows at its new
+// place, and where a meter stood before shows what lies beneath.
+TEST(MeterLayer, FollowsMetersThatMoveHideComeAndGo) {
+    Screen s;
+    s.addStrip(false, QRect(0, 0, 40, 220));
+    s.addStrip(true, QRect(40, 0, 40, 220));
+    s.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.window));
+    for (auto& level : s.levels)
+        level->update(linearFor(0.8f), std::optional(linearFor(0.7f)), 1.0);
+    x32::test::spin(30);
+    const QRect firstPlace(s.meters[0]->mapTo(&s.window, QPoint(0, 0)), s.meters[0]->size());
+
+    s.strips[0]->move(80, 0);
+    x32::test::spin(30);
+    s.expectMetersAsAlone();
+    // Where the first meter stood is empty window background now.
+    const QImage moved = s.shown();
+    EXPECT_LE(x32::test::colorDistance(moved.pixelColor(firstPlace.center()), Theme::background()),
+              1);
+
+    s.strips[1]->hide();
+    x32::test::spin(30);
+    const QPoint hiddenAt = s.meters[1]->mapTo(&s.window, QPoint(3, 150));
+    EXPECT_LE(x32::test::colorDistance(s.shown().pixelColor(hiddenAt), Theme::background()), 1);
+    s.strips[1]->show();
+
+    // Widgets added to the holder later lie beneath the layer: a strip whose meter joins the
+    // layer, and a panel over the moved strip.
+    s.addStrip(false, QRect(0, 0, 40, 220));
+    s.levels.back()->update(linearFor(0.6f), std::nullopt, 1.0);
+    x32::test::spin(30);
+    auto* panel = new QWidget;
+    x32::test::fillBackground(*panel, Qt::red);
+    panel->setParent(s.holder);
+    panel->setGeometry(80, 100, 40, 20);
+    panel->show();
+    x32::test::spin(30);
+    s.expectMetersAsAlone();
+
+    // A meter destroyed with its strip is never painted again.
+    delete s.strips[1];
+    s.strips.erase(s.strips.begin() + 1);
+    s.meters.erase(s.meters.begin() + 1);
+    s.twins.erase(s.twins.begin() + 1);
+    s.levels[1]->update(linearFor(0.1f), std::optional(linearFor(0.1f)), 1.05);
+    s.layer->update();
+    x32::test::spin(30);
+    s.expectMetersAsAlone();
+}
+
+TEST(MeterLayer, ClicksReachTheStripsBeneath) {
+    Screen s;
+    s.addStrip(false, QRect(0, 0, 40, 220));
+    s.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.window));
+    x32::test::spin(30);
+    const QPoint onMeter = s.meters[0]->mapTo(&s.window, QPoint(3, 50));
+    const QPoint besideMeter = s.strips[0]->mapTo(&s.window, QPoint(30, 50));
+    for (QPoint at : {onMeter, besideMeter})
+        QTest::mouseClick(s.window.windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(s.strips[0]->presses, 2);
+}
