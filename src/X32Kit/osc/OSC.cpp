@@ -328,12 +328,31 @@ float doubleToFloat(double d) {
 // of them yields one argument per byte; every other value takes at least 4 bytes, so tags that
 // promise more than the data holds reserve nothing beyond it.
 size_t argumentBound(QByteArrayView tags, qsizetype dataBytes) {
+    // 0x80 in each byte of an 8-byte word equal to `c`, exact (no carries between bytes), and the
+    // number of bytes so marked. A hostile datagram is tens of thousands of tags; a byte at a time
+    // was a third of decoding them.
+    const auto equal = [](std::uint64_t word, char c) {
+        const std::uint64_t x = word ^ (0x0101010101010101ull * static_cast<unsigned char>(c));
+        constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+        return ~(((x & low7) + low7) | x | low7);
+    };
+    const auto marked = [](std::uint64_t marks) {
+        return qsizetype(((marks >> 7) * 0x0101010101010101ull) >> 56);
+    };
     qsizetype free = 0;
-    qsizetype withData = 0;
-    for (const char tag : tags) {
-        free += tag == 'T' || tag == 'F';
-        withData += tag != 'T' && tag != 'F' && tag != 'N' && tag != 'I';
+    qsizetype noData = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= tags.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, tags.data() + i, 8);
+        free += marked(equal(word, 'T') | equal(word, 'F'));
+        noData += marked(equal(word, 'N') | equal(word, 'I'));
     }
+    for (; i < tags.size(); ++i) {
+        free += tags[i] == 'T' || tags[i] == 'F';
+        noData += tags[i] == 'N' || tags[i] == 'I';
+    }
+    const qsizetype withData = tags.size() - free - noData;
     return size_t(free + std::min(withData, dataBytes / 4));
 }
 
@@ -400,12 +419,22 @@ bool readArguments(Reader& reader, QByteArrayView tags, OSCArgumentList& out) {
 
 constexpr int maxBundleDepth = 7;
 
-// The number of elements of the bundle whose first element size field the reader is at.
-qsizetype countElements(Reader reader) {
+// At most how many messages the slice [start, end) of `data` decodes to: its elements that look
+// like messages, counted through bundles as decodeSlice walks them. It reads only the sizes and
+// first bytes of elements.
+qsizetype countMessages(const char* data, qsizetype start, qsizetype end, int depth) {
+    if (depth > maxBundleDepth || start >= end) return 0;
+    if (data[start] == '/') return 1;
+    constexpr qsizetype header = 16; // "#bundle", its zero, the time tag
+    if (data[start] != '#' || end - start < header || std::memcmp(data + start, "#bundle", 8) != 0)
+        return 0;
     qsizetype count = 0;
-    while (const auto size = reader.readUInt32()) {
-        if (std::int32_t(*size) <= 0 || !reader.skip(std::int32_t(*size))) break;
-        ++count;
+    for (qsizetype pos = start + header; end - pos >= 4;) {
+        const auto length = std::int32_t(qFromBigEndian<std::uint32_t>(data + pos));
+        pos += 4;
+        if (length <= 0 || length > end - pos) break;
+        count += data[pos] == '/' ? 1 : countMessages(data, pos, pos + length, depth + 1);
+        pos += length;
     }
     return count;
 }
@@ -424,11 +453,14 @@ void decodeSlice(Source& source, qsizetype start, qsizetype end, List& into, int
         // each of the thousand sub-bundles a datagram can hold.
         if (!first || first->size() != 7 || std::memcmp(first->data(), "#bundle", 7) != 0) return;
         if (!reader.skip(8)) return; // the time tag is not interpreted
-        // Geometric growth: a datagram of many small sub-bundles would otherwise reallocate (and
-        // move every message so far) once per sub-bundle.
-        const size_t wanted = size_t(into.size()) + size_t(countElements(reader));
-        if (wanted > size_t(into.capacity()))
-            into.reserve(std::max(wanted, 2 * size_t(into.capacity())));
+        // Room for every message of the datagram at once: growing as sub-bundles come would move
+        // every message so far at each step. Geometric growth beyond that: a receive loop appends
+        // the datagrams of one read to one list.
+        if (depth == 0) {
+            const size_t wanted = size_t(into.size()) + size_t(countMessages(data, start, end, 0));
+            if (wanted > size_t(into.capacity()))
+                into.reserve(std::max(wanted, 2 * size_t(into.capacity())));
+        }
         for (;;) {
             const auto size = reader.readUInt32();
             if (!size) return;
