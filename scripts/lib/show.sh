@@ -37,7 +37,9 @@ show_start_display() {
   show_work=$(mktemp -d)
   export XDG_RUNTIME_DIR=$show_work/runtime
   mkdir -m 700 "$XDG_RUNTIME_DIR"
-  Xvfb -displayfd 1 -screen 0 "${1}x24" -nolisten tcp -ac >"$show_work/display" 2>/dev/null &
+  # Without -noreset the server resets when its last client leaves, and refuses a program
+  # started just then.
+  Xvfb -displayfd 1 -screen 0 "${1}x24" -nolisten tcp -ac -noreset >"$show_work/display" 2>/dev/null &
   show_pids+=($!)
   local n
   for n in $(seq 100); do
