@@ -114,7 +114,10 @@ struct OSCMessage {
     OSCArgumentList arguments;
 
     OSCMessage() = default;
-    OSCMessage(QString to, OSCArgumentList args = {})
+    // Built in place, with no empty list to move in: the decoder makes one per message.
+    OSCMessage(QString to)
+        : address(std::move(to)) {}
+    OSCMessage(QString to, OSCArgumentList args)
         : address(std::move(to))
         , arguments(std::move(args)) {}
 
