@@ -30,7 +30,7 @@ MeterLayer::~MeterLayer() {
 void MeterLayer::join(MeterView* meter) {
     Q_ASSERT(m_holder->isAncestorOf(meter));
     meter->paintThrough(this);
-    m_meters.push_back(meter);
+    m_rects.emplace(meter, QRect());
     for (QWidget* w = meter; w && w != m_holder; w = w->parentWidget())
         watch(w);
     placesChanged();
@@ -42,10 +42,9 @@ void MeterLayer::watch(QWidget* widget) {
 }
 
 void MeterLayer::leave(const MeterView* meter) {
-    std::erase(m_meters, meter);
+    m_rects.erase(meter);
     // Nothing may paint a meter that has gone, not even before the places are refreshed.
     std::erase_if(m_places, [meter](const Place& place) { return place.meter == meter; });
-    m_rects.erase(meter);
     placesChanged();
 }
 
@@ -115,13 +114,11 @@ void MeterLayer::flush() {
 void MeterLayer::refreshPlaces() {
     m_placesStale = false;
     m_places.clear();
-    m_rects.clear();
     QRegion shown;
-    for (const MeterView* meter : m_meters) {
-        QRect rect;
-        if (meter->isVisibleTo(m_holder) && !meter->size().isEmpty())
-            rect = QRect(meter->mapTo(m_holder, QPoint(0, 0)), meter->size());
-        m_rects[meter] = rect;
+    for (auto& [meter, rect] : m_rects) {
+        rect = meter->isVisibleTo(m_holder) && !meter->size().isEmpty()
+                   ? QRect(meter->mapTo(m_holder, QPoint(0, 0)), meter->size())
+                   : QRect();
         if (rect.isEmpty()) continue;
         m_places.push_back({meter, rect});
         shown += rect;

@@ -56,10 +56,10 @@ private:
     void flush();
 
     QWidget* m_holder;
-    std::vector<const MeterView*> m_meters;
-    // Sorted by left edge; meters do not overlap, so right edges are sorted too.
-    std::vector<Place> m_places;
+    // Every joined meter, with where it shows (empty while hidden).
     std::unordered_map<const MeterView*, QRect> m_rects;
+    // The shown ones, sorted by left edge; meters do not overlap, so right edges are sorted too.
+    std::vector<Place> m_places;
     std::vector<QRect> m_requests;
     bool m_placesStale = false;
     bool m_flushScheduled = false;
