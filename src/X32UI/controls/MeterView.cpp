@@ -251,12 +251,28 @@ void MeterView::paintEvent(QPaintEvent*) {
     paintMeter(p);
 }
 
+const MeterView::Looks& MeterView::looks(bool stereo, bool clip) const {
+    Looks& l = m_looks;
+    if (l.size != size() || l.dpr != m_dpr || l.stereo != stereo || l.clip != clip ||
+        l.backdrop != m_backdrop || l.frame.isNull()) {
+        l = {size(),
+             m_dpr,
+             stereo,
+             clip,
+             m_backdrop,
+             meterImage(size(), stereo, clip, false, m_dpr, m_backdrop),
+             meterImage(size(), stereo, clip, true, m_dpr, m_backdrop)};
+    }
+    return l;
+}
+
 void MeterView::paintMeter(QPainter& p) const {
     if (!m_meter) return;
     const MeterLevel& m = *m_meter;
     const Geometry g = meterGeometry();
     const qreal dpr = m_dpr;
-    const QImage frame = meterImage(size(), m.isStereo(), m.clip(), false, dpr, m_backdrop);
+    const Looks& looks = this->looks(m.isStereo(), m.clip());
+    const QImage& frame = looks.frame;
     // Whole device pixels keep the copies plain row copies.
     auto snap = [dpr](qreal y) { return std::round(y * dpr) / dpr; };
     auto copy = [&](const QImage& from, const QRectF& r) {
@@ -270,7 +286,7 @@ void MeterView::paintMeter(QPainter& p) const {
         emptyBottom = std::max(emptyBottom, snap(g.fillRect(i, levels[i]).top()));
     copy(frame, QRectF(0, 0, width(), emptyBottom));
     if (g.barHeight() > 0) {
-        const QImage full = meterImage(size(), m.isStereo(), m.clip(), true, dpr, m_backdrop);
+        const QImage& full = looks.full;
         for (int i = 0; i < g.barCount(); ++i) {
             const QRectF bar = g.barRect(i);
             const qreal top = snap(g.fillRect(i, levels[i]).top());

@@ -4,6 +4,7 @@
 #include "X32UI/controls/MeterLayer.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
@@ -103,6 +104,17 @@ private:
         bool operator==(const Shown&) const = default;
     };
     static Shown shownOf(const MeterLevel& meter);
+    // The two images a repaint copies rows from: the frame and the full scale.
+    struct Looks {
+        QSize size;
+        qreal dpr = 0;
+        bool stereo = false;
+        bool clip = false;
+        std::optional<QColor> backdrop;
+        QImage frame;
+        QImage full;
+    };
+    const Looks& looks(bool stereo, bool clip) const;
     // Connects to the meter's notices while in view, disconnects otherwise.
     void listen();
     void meterChanged();
@@ -123,6 +135,9 @@ private:
     // another window or its window to another screen: asking Qt walks up to the screen, and a meter
     // needs it for every change it repaints.
     qreal m_dpr = 1;
+    // Kept while the meter's size, ratio, lamp and backdrop stay: fetching the shared images on
+    // every repaint copied and released two images per meter and frame.
+    mutable Looks m_looks;
 };
 
 } // namespace x32::ui
