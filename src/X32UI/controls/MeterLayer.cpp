@@ -5,9 +5,9 @@
 #include <QChildEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRegion>
 
 #include <algorithm>
+#include <utility>
 
 namespace x32::ui {
 
@@ -99,16 +99,67 @@ void MeterLayer::flush() {
         return;
     }
     if (m_requests.empty()) return;
-    // In reading order each rectangle extends the region at its end, where Qt appends it without
-    // merging: the meters of a screen share their bands of rows.
-    std::sort(m_requests.begin(), m_requests.end(), [](const QRect& a, const QRect& b) {
-        return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
-    });
-    QRegion region;
-    for (const QRect& r : m_requests)
-        region += r;
+    update(bandedRegion(m_requests));
     m_requests.clear();
-    update(region);
+}
+
+QRegion MeterLayer::bandedRegion(const std::vector<QRect>& rects) {
+    // Qt keeps a region as bands of rows, each band's rectangles sorted and apart. Adding the
+    // requests one by one merges each into the region so far, with an allocation and a pass over
+    // the whole region per rectangle, which cost more than painting the meters. Cut into bands
+    // here, the region is handed over as it stands. The meters' rows come in whole bands of 16
+    // that meters side by side share, so there are few bands and few rectangles in each.
+    std::vector<int> edges;
+    edges.reserve(rects.size() * 2);
+    for (const QRect& r : rects) {
+        edges.push_back(r.top());
+        edges.push_back(r.bottom() + 1);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+
+    std::vector<QRect> banded;
+    std::vector<std::pair<int, int>> spans; // left and right edge of what a band covers
+    std::vector<std::pair<int, int>> previousSpans;
+    std::size_t previousStart = 0; // the previous band's first rectangle in `banded`
+    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+        const int top = edges[i];
+        const int bottom = edges[i + 1]; // exclusive
+        spans.clear();
+        for (const QRect& r : rects)
+            if (r.top() <= top && r.bottom() + 1 >= bottom) spans.emplace_back(r.left(), r.right());
+        std::sort(spans.begin(), spans.end());
+        // Overlapping or touching spans make one rectangle.
+        std::size_t merged = 0;
+        for (const auto& span : spans) {
+            if (merged > 0 && span.first <= spans[merged - 1].second + 1)
+                spans[merged - 1].second = std::max(spans[merged - 1].second, span.second);
+            else
+                spans[merged++] = span;
+        }
+        spans.resize(merged);
+        if (spans.empty()) {
+            previousSpans.clear();
+            continue;
+        }
+        // A band that covers what the one just above covers extends it downwards.
+        if (spans == previousSpans && banded[previousStart].bottom() + 1 == top) {
+            for (std::size_t k = previousStart; k < banded.size(); ++k)
+                banded[k].setBottom(bottom - 1);
+            continue;
+        }
+        previousStart = banded.size();
+        for (const auto& [left, right] : spans)
+            banded.emplace_back(QPoint(left, top), QPoint(right, bottom - 1));
+        std::swap(previousSpans, spans);
+    }
+    QRegion region;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    region.setRects(QSpan<const QRect>(banded));
+#else
+    region.setRects(banded.data(), int(banded.size()));
+#endif
+    return region;
 }
 
 void MeterLayer::refreshPlaces() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 
 #include <unordered_map>
@@ -35,6 +36,10 @@ public:
     void requestRepaint(const MeterView* meter, const QRect& area);
     // For the joined meters: the meter is going.
     void leave(const MeterView* meter);
+
+    // The region these rectangles cover, built directly in the form Qt keeps regions in: bands
+    // of rows, each band's rectangles sorted and apart, equal bands next to each other merged.
+    static QRegion bandedRegion(const std::vector<QRect>& rects);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 
 using namespace x32::ui;
 using x32::MeterLevel;
@@ -78,12 +79,13 @@ struct Screen {
 } // namespace
 
 // Levels, peaks and the lamp change in bursts; the screen ends up showing each meter as it would
-// paint alone, with one layer paint per turn and no paint of a meter widget of its own.
+// paint alone, with one layer paint per turn and no paint of a meter widget of its own. The
+// meters' tops and heights differ, so the rows they repaint fall in bands of their own.
 TEST(MeterLayer, PaintsEachTurnsChangesOnceAndShowsWhatAMeterAlonePaints) {
     Screen s;
     s.addStrip(false, QRect(0, 0, 40, 220));
-    s.addStrip(true, QRect(40, 0, 40, 220));
-    s.addStrip(false, QRect(80, 0, 40, 220));
+    s.addStrip(true, QRect(40, 7, 40, 200));
+    s.addStrip(false, QRect(80, 3, 40, 213));
     s.window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.window));
     x32::test::spin(30);
@@ -183,4 +185,48 @@ TEST(MeterLayer, ClicksReachTheStripsBeneath) {
     for (QPoint at : {onMeter, besideMeter})
         QTest::mouseClick(s.window.windowHandle(), Qt::LeftButton, {}, at);
     EXPECT_EQ(s.strips[0]->presses, 2);
+}
+
+// The region the layer repaints covers exactly the rectangles asked for, in Qt's own form (which
+// Qt's region arithmetic relies on but does not check): rows in bands, each band's rectangles of
+// one height, sorted and apart, and equal bands one above the other merged into one.
+TEST(MeterLayer, BuildsTheRegionOfItsRequestsInQtsForm) {
+    std::mt19937 random(7);
+    const auto pick = [&random](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(random);
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<QRect> rects;
+        const int count = pick(1, 12);
+        for (int i = 0; i < count; ++i) {
+            // Mostly meters' bands of 16 rows, some at odd rows; overlaps, repeats and
+            // neighbours touching at an edge included.
+            const int left = pick(0, 12) * 8;
+            const int top = pick(0, 1) ? pick(0, 8) * 16 : pick(0, 130);
+            rects.emplace_back(left, top, pick(1, 3) * 4, pick(1, 3) * 16);
+        }
+        const QRegion built = MeterLayer::bandedRegion(rects);
+        QRegion expected;
+        for (const QRect& r : rects)
+            expected += r;
+        const QRect bounds = expected.boundingRect();
+        for (int y = bounds.top(); y <= bounds.bottom(); ++y)
+            for (int x = bounds.left(); x <= bounds.right(); ++x)
+                ASSERT_EQ(built.contains(QPoint(x, y)), expected.contains(QPoint(x, y)))
+                    << "round " << round << " at " << x << "," << y;
+
+        const std::vector<QRect> parts(built.begin(), built.end());
+        for (size_t i = 1; i < parts.size(); ++i) {
+            const QRect& a = parts[i - 1];
+            const QRect& b = parts[i];
+            if (a.top() == b.top()) {
+                EXPECT_EQ(a.bottom(), b.bottom()) << "round " << round;
+                EXPECT_LT(a.right() + 1, b.left()) << "round " << round;
+            } else {
+                EXPECT_GT(b.top(), a.bottom()) << "round " << round;
+            }
+        }
+    }
+    // Two requests for one meter, one band below the other, make one rectangle.
+    EXPECT_EQ(MeterLayer::bandedRegion({QRect(10, 0, 6, 16), QRect(10, 16, 6, 16)}).rectCount(), 1);
 }
