@@ -189,6 +189,7 @@ void MeterLayer::refreshPlaces() {
 
 void MeterLayer::paintEvent(QPaintEvent* event) {
     QPainter p(this);
+    const auto pixels = MeterView::directPixels(p);
     for (const QRect& r : event->region()) {
         // The first meter whose right edge reaches the rectangle.
         auto it = std::lower_bound(
@@ -197,9 +198,14 @@ void MeterLayer::paintEvent(QPaintEvent* event) {
         for (; it != m_places.end() && it->rect.left() <= r.right(); ++it) {
             const QRect piece = r & it->rect;
             if (piece.isEmpty()) continue;
+            const QPoint origin = it->rect.topLeft();
+            if (pixels) {
+                const int dpr = int(pixels->dpr);
+                const QRect area(pixels->origin + piece.topLeft() * dpr, piece.size() * dpr);
+                if (it->meter->copyMeter(*pixels, pixels->origin + origin * dpr, area)) continue;
+            }
             // One rectangle of clip: the meter's row copies stay plain copies.
             p.setClipRect(piece);
-            const QPoint origin = it->rect.topLeft();
             p.translate(origin);
             it->meter->paintMeter(p);
             p.translate(-origin);

@@ -6,12 +6,14 @@
 
 #include <QImage>
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace x32::ui {
@@ -22,31 +24,38 @@ constexpr qreal cornerRadius = 1;
 // Meters side by side share the rows they repaint in bands of this height.
 constexpr int repaintBand = 16;
 
+const QColor& peakColor() {
+    static const QColor c = Theme::grey(1, 0.85);
+    return c;
+}
+
 const QColor& clipColor() {
     static const QColor c = QColor::fromRgbF(0.93f, 0.22f, 0.20f);
     return c;
 }
 
-// A meter's two looks, each drawn once into an image that every meter of the same size, clip state
-// and backdrop shares (a mixer screen has a handful of kinds): the frame (lamp and empty bars) and
-// the same frame with the bars full of the colour scale. A repaint copies rows from them: above
-// the level from the frame, below it from the full one. On a backdrop the images are opaque and
-// copying them is a plain row copy.
-QImage meterImage(QSize size, bool stereo, bool clip, bool full, qreal dpr,
+// A meter's looks, each drawn once into an image that every meter of the same size, clip state and
+// backdrop shares (a mixer screen has a handful of kinds): the frame (lamp and empty bars), the
+// same frame with the bars full of the colour scale, and both lit by the peak line's colour. A
+// repaint copies rows from them: above the level from the frame, below it from the full one, the
+// peak line's rows from the lit ones. On a backdrop the images are opaque and copying them is a
+// plain row copy.
+QImage meterImage(QSize size, bool stereo, bool clip, bool full, bool lit, qreal dpr,
                   const std::optional<QColor>& backdrop) {
     struct Key {
         int w, h, dpr;
-        bool stereo, clip, full;
+        bool stereo, clip, full, lit;
         QRgb backdrop;
         bool operator==(const Key&) const = default;
     };
-    static SharedImages<Key> images(32);
+    static SharedImages<Key> images(64);
     const Key key{size.width(),
                   size.height(),
                   int(dpr * 100),
                   stereo,
                   clip,
                   full,
+                  lit,
                   backdrop ? backdrop->rgba() : 0};
     return images.get(key, [&] {
         QImage image(size * dpr,
@@ -69,6 +78,10 @@ QImage meterImage(QSize size, bool stereo, bool clip, bool full, qreal dpr,
                 scale.setColorAt(s.position, QColor::fromRgbF(s.r, s.g, s.b));
             for (int i = 0; i < g.barCount(); ++i)
                 p.fillRect(g.barRect(i), scale);
+        }
+        if (lit) {
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.fillRect(QRect(QPoint(), size), peakColor());
         }
         p.end();
         return image;
@@ -245,9 +258,17 @@ QSize MeterView::sizeHint() const {
     return {m_meter && m_meter->isStereo() ? 11 : 6, 200};
 }
 
-void MeterView::paintEvent(QPaintEvent*) {
+void MeterView::paintEvent(QPaintEvent* event) {
     if (m_layer) return;
     QPainter p(this);
+    if (const auto pixels = directPixels(p); pixels && m_backdrop && pixels->dpr == m_dpr) {
+        // The region alone: what lies outside it may belong to a widget above this one.
+        const int dpr = int(pixels->dpr);
+        for (const QRect& r : event->region())
+            copyMeter(*pixels, pixels->origin,
+                      QRect(pixels->origin + r.topLeft() * dpr, r.size() * dpr));
+        return;
+    }
     paintMeter(p);
 }
 
@@ -255,51 +276,117 @@ const MeterView::Looks& MeterView::looks(bool stereo, bool clip) const {
     Looks& l = m_looks;
     if (l.size != size() || l.dpr != m_dpr || l.stereo != stereo || l.clip != clip ||
         l.backdrop != m_backdrop || l.frame.isNull()) {
+        const auto image = [&](bool full, bool lit) {
+            return meterImage(size(), stereo, clip, full, lit, m_dpr, m_backdrop);
+        };
         l = {size(),
              m_dpr,
              stereo,
              clip,
              m_backdrop,
-             meterImage(size(), stereo, clip, false, m_dpr, m_backdrop),
-             meterImage(size(), stereo, clip, true, m_dpr, m_backdrop)};
+             image(false, false),
+             image(true, false),
+             image(false, true),
+             image(true, true)};
     }
     return l;
 }
 
-void MeterView::paintMeter(QPainter& p) const {
-    if (!m_meter) return;
+MeterView::Copies MeterView::copies() const {
+    Copies out;
+    if (!m_meter) return out;
     const MeterLevel& m = *m_meter;
     const Geometry g = meterGeometry();
-    const qreal dpr = m_dpr;
     const Looks& looks = this->looks(m.isStereo(), m.clip());
-    const QImage& frame = looks.frame;
-    // Whole device pixels keep the copies plain row copies.
-    auto snap = [dpr](qreal y) { return std::round(y * dpr) / dpr; };
-    auto copy = [&](const QImage& from, const QRectF& r) {
-        if (r.isEmpty()) return;
-        p.drawImage(r, from, QRectF(r.topLeft() * dpr, r.size() * dpr));
+    const qreal dpr = m_dpr;
+    // Device pixels, rounded as Qt fills a rectangle: every piece is a plain copy of whole pixels.
+    const auto device = [dpr](qreal left, qreal top, qreal right, qreal bottom) {
+        return QRect(QPoint(qRound(left * dpr), qRound(top * dpr)),
+                     QPoint(qRound(right * dpr) - 1, qRound(bottom * dpr) - 1));
     };
+    const auto add = [&out](const QImage& from, const QRect& r, bool peak = false) {
+        if (!r.isEmpty()) out.push_back({&from, r, peak});
+    };
+    const qreal h = height();
     const float levels[2] = {m.level(), m.levelR()};
     const float peaks[2] = {m.peak(), m.peakR()};
-    qreal emptyBottom = g.barRect(0).top();
-    for (int i = 0; i < g.barCount(); ++i)
-        emptyBottom = std::max(emptyBottom, snap(g.fillRect(i, levels[i]).top()));
-    copy(frame, QRectF(0, 0, width(), emptyBottom));
-    if (g.barHeight() > 0) {
-        const QImage& full = looks.full;
-        for (int i = 0; i < g.barCount(); ++i) {
-            const QRectF bar = g.barRect(i);
-            const qreal top = snap(g.fillRect(i, levels[i]).top());
-            // Between the bars (stereo) and above this bar's level the frame shows.
-            copy(frame, QRectF(bar.left(), emptyBottom, bar.width(), top - emptyBottom));
-            copy(full, QRectF(bar.left(), top, bar.width(), height() - top));
-        }
-        if (g.barCount() == 2)
-            copy(frame, QRectF(g.barWidth(), emptyBottom, 1, height() - emptyBottom));
+    qreal tops[2] = {h, h};
+    qreal highest = h; // the top of the higher level
+    for (int i = 0; i < g.barCount(); ++i) {
+        tops[i] = std::round(g.fillRect(i, levels[i]).top() * dpr) / dpr;
+        highest = std::min(highest, tops[i]);
     }
-    const QColor peakColor = Theme::grey(1, 0.85);
-    for (int i = 0; i < g.barCount(); ++i)
-        if (const auto peak = g.peakRect(i, peaks[i])) p.fillRect(*peak, peakColor);
+    // Above both levels the frame; beside each bar's level the frame, below it the full scale.
+    add(looks.frame, device(0, 0, width(), highest));
+    for (int i = 0; i < g.barCount(); ++i) {
+        const QRectF bar = g.barRect(i);
+        add(looks.frame, device(bar.left(), highest, bar.right(), tops[i]));
+        add(looks.full, device(bar.left(), tops[i], bar.right(), h));
+    }
+    if (g.barCount() == 2) add(looks.frame, device(g.barWidth(), highest, g.barWidth() + 1, h));
+    // The peak lines over both.
+    for (int i = 0; i < g.barCount(); ++i) {
+        const auto peak = g.peakRect(i, peaks[i]);
+        if (!peak) continue;
+        const QRect line = device(peak->left(), peak->top(), peak->right(), peak->bottom());
+        const int fullFrom = qRound(tops[i] * dpr);
+        add(looks.litFrame,
+            line & QRect(line.left(), line.top(), line.width(), fullFrom - line.top()), true);
+        add(looks.litFull,
+            line & QRect(line.left(), fullFrom, line.width(), line.bottom() + 1 - fullFrom), true);
+    }
+    return out;
+}
+
+void MeterView::paintMeter(QPainter& p) const {
+    const qreal dpr = m_dpr;
+    for (const Copy& c : copies()) {
+        const QRectF target(QPointF(c.rect.topLeft()) / dpr, QSizeF(c.rect.size()) / dpr);
+        // Without a backdrop the images are translucent: the line is laid over what the copies
+        // left, as lighting the image first and laying it over would round differently.
+        if (c.peak && !m_backdrop)
+            p.fillRect(target, peakColor());
+        else
+            p.drawImage(target, *c.from, QRectF(c.rect));
+    }
+}
+
+bool MeterView::copyMeter(const DirectPixels& target, QPoint origin, const QRect& area) const {
+    if (!m_backdrop || target.dpr != m_dpr) return false;
+    for (const Copy& c : copies()) {
+        const QRect r = c.rect.translated(origin) & area;
+        if (r.isEmpty()) continue;
+        const QImage& from = *c.from; // opaque on a backdrop: 32-bit pixels of the target's kind
+        const qsizetype bytes = qsizetype(r.width()) * 4;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(target.bits + y * target.bytesPerLine + qsizetype(r.left()) * 4,
+                        from.constScanLine(y - origin.y()) + qsizetype(r.left() - origin.x()) * 4,
+                        size_t(bytes));
+    }
+    return true;
+}
+
+std::optional<MeterView::DirectPixels> MeterView::directPixels(QPainter& p) {
+    // The backing store of a window on a raster surface is an image; a grab, a printer or a
+    // scaled painter is not written to directly.
+    QPaintEngine* engine = p.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return std::nullopt;
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_RGB32 &&
+        image->format() != QImage::Format_ARGB32_Premultiplied)
+        return std::nullopt;
+    // Shared, writing its bits would write a copy of them.
+    if (!image->isDetached()) return std::nullopt;
+    const QTransform t = p.deviceTransform();
+    const qreal dpr = image->devicePixelRatio();
+    // Whole-number ratios only: at others Qt's rounding of logical to device pixels decides
+    // which pixels belong to which widget.
+    if (t.type() > QTransform::TxScale || t.m11() != dpr || t.m22() != dpr ||
+        dpr != std::round(dpr) || t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy()))
+        return std::nullopt;
+    return DirectPixels{image->bits(), image->bytesPerLine(), dpr,
+                        QPoint(int(t.dx()), int(t.dy()))};
 }
 
 } // namespace x32::ui

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QRectF>
+#include <QVarLengthArray>
 #include <QWidget>
 
 #include <array>
@@ -85,6 +86,26 @@ public:
     // Paints the meter with the painter's origin at its top left corner. A clip to a single
     // rectangle keeps the row copies plain copies; the clip is what chooses the rows.
     void paintMeter(QPainter& p) const;
+
+    // The pixels a painter draws into, where a meter may write them itself: an image of 32-bit
+    // pixels (a window's backing store) at a whole-number ratio, with no transformation but the
+    // widget's place and that ratio. Copying a meter's rows into it directly needs no clip: a
+    // clip to each rectangle a screen's meters repaint cost more than the copies it chose (Qt
+    // intersects every clip with the whole region of the paint), and the copies through a painter
+    // without one go through Qt's general blending.
+    struct DirectPixels {
+        uchar* bits;
+        qsizetype bytesPerLine;
+        qreal dpr;
+        // Where the painter's origin lies, in pixels.
+        QPoint origin;
+    };
+    static std::optional<DirectPixels> directPixels(QPainter& p);
+    // Copies the meter's pixels that lie inside `area` (the target's pixels) into `target`, where
+    // the meter's top left corner lies at `origin`. Only a meter on its backdrop (opaque) at the
+    // target's ratio is copied; false otherwise, when nothing was written. Whatever lies inside
+    // `area` must be this meter's to paint.
+    bool copyMeter(const DirectPixels& target, QPoint origin, const QRect& area) const;
     // The layer this meter paints through; none when it paints itself.
     MeterLayer* layer() const { return m_layer; }
 
@@ -113,8 +134,22 @@ private:
         std::optional<QColor> backdrop;
         QImage frame;
         QImage full;
+        QImage litFrame;
+        QImage litFull;
     };
     const Looks& looks(bool stereo, bool clip) const;
+    // One piece of the meter: `rect`, in its device pixels, shows the same pixels of `from`.
+    struct Copy {
+        const QImage* from;
+        QRect rect;
+        // A peak line's piece, its image lit by the line's colour.
+        bool peak = false;
+    };
+    // At most the frame above the levels, frame and scale beside each level, the gap between two
+    // bars and each peak line in two.
+    using Copies = QVarLengthArray<Copy, 10>;
+    // The pieces of the whole meter as it is now, apart from one another, covering it.
+    Copies copies() const;
     // Connects to the meter's notices while in view, disconnects otherwise.
     void listen();
     void meterChanged();

@@ -174,6 +174,39 @@ TEST(MeterLayer, FollowsMetersThatMoveHideComeAndGo) {
     s.expectMetersAsAlone();
 }
 
+// A meter writes its pixels itself where the window's pixels allow it; a widget lying over the
+// meters (as an offline screen's card does) keeps its own pixels through every meter frame.
+TEST(MeterLayer, LeavesWhatLiesOverTheMetersAlone) {
+    Screen s;
+    s.addStrip(false, QRect(0, 0, 40, 220));
+    s.addStrip(true, QRect(40, 0, 40, 220));
+    auto* card = new QWidget(&s.window);
+    x32::test::fillBackground(*card, Qt::red);
+    card->setGeometry(5, 60, 70, 80); // over the lower half of both meters' upper rows
+    s.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.window));
+    card->raise();
+    double t = 1.0;
+    for (float p : {0.95f, 0.2f, 0.7f, 1.2f}) {
+        for (auto& level : s.levels)
+            level->update(linearFor(p),
+                          level->isStereo() ? std::optional(linearFor(p)) : std::nullopt, t);
+        t += 0.05;
+        x32::test::spin(20);
+    }
+    const QImage screen = s.shown();
+    const qreal dpr = screen.devicePixelRatio();
+    for (int y = card->y(); y < card->y() + card->height(); y += 3)
+        for (int x = card->x(); x < card->x() + card->width(); x += 3)
+            ASSERT_LE(x32::test::colorDistance(screen.pixelColor(QPoint(x, y) * dpr), Qt::red), 1)
+                << x << "," << y;
+    // Below the card the meters show as alone.
+    const QImage alone = s.twins[0]->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect below(QPoint(0, 150) * dpr, QSize(6, 50) * dpr);
+    const QPoint at = s.meters[0]->mapTo(&s.window, QPoint(0, 0)) * dpr;
+    EXPECT_EQ(screen.copy(below.translated(at)), alone.copy(below));
+}
+
 TEST(MeterLayer, ClicksReachTheStripsBeneath) {
     Screen s;
     s.addStrip(false, QRect(0, 0, 40, 220));
