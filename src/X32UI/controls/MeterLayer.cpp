@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace x32::ui {
@@ -188,8 +189,11 @@ void MeterLayer::refreshPlaces() {
 }
 
 void MeterLayer::paintEvent(QPaintEvent* event) {
-    QPainter p(this);
-    const auto pixels = MeterView::directPixels(p);
+    QPoint redirection;
+    QPaintDevice* device = sharedPainter() ? nullptr : redirected(&redirection);
+    const auto pixels = MeterView::DirectPixels::of(device, redirection);
+    // Only for meters that cannot be copied directly.
+    std::optional<QPainter> painter;
     for (const QRect& r : event->region()) {
         // The first meter whose right edge reaches the rectangle.
         auto it = std::lower_bound(
@@ -204,11 +208,12 @@ void MeterLayer::paintEvent(QPaintEvent* event) {
                 const QRect area(pixels->origin + piece.topLeft() * dpr, piece.size() * dpr);
                 if (it->meter->copyMeter(*pixels, pixels->origin + origin * dpr, area)) continue;
             }
+            if (!painter) painter.emplace(this);
             // One rectangle of clip: the meter's row copies stay plain copies.
-            p.setClipRect(piece);
-            p.translate(origin);
-            it->meter->paintMeter(p);
-            p.translate(-origin);
+            painter->setClipRect(piece);
+            painter->translate(origin);
+            it->meter->paintMeter(*painter);
+            painter->translate(-origin);
         }
     }
 }

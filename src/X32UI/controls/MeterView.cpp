@@ -6,7 +6,6 @@
 
 #include <QImage>
 #include <QLinearGradient>
-#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -260,8 +259,10 @@ QSize MeterView::sizeHint() const {
 
 void MeterView::paintEvent(QPaintEvent* event) {
     if (m_layer) return;
-    QPainter p(this);
-    if (const auto pixels = directPixels(p); pixels && m_backdrop && pixels->dpr == m_dpr) {
+    QPoint redirection;
+    QPaintDevice* device = sharedPainter() ? nullptr : redirected(&redirection);
+    if (const auto pixels = DirectPixels::of(device, redirection);
+        pixels && m_backdrop && pixels->dpr == m_dpr) {
         // The region alone: what lies outside it may belong to a widget above this one.
         const int dpr = int(pixels->dpr);
         for (const QRect& r : event->region())
@@ -269,6 +270,7 @@ void MeterView::paintEvent(QPaintEvent* event) {
                       QRect(pixels->origin + r.topLeft() * dpr, r.size() * dpr));
         return;
     }
+    QPainter p(this);
     paintMeter(p);
 }
 
@@ -366,11 +368,8 @@ bool MeterView::copyMeter(const DirectPixels& target, QPoint origin, const QRect
     return true;
 }
 
-std::optional<MeterView::DirectPixels> MeterView::directPixels(QPainter& p) {
-    // The backing store of a window on a raster surface is an image; a grab, a printer or a
-    // scaled painter is not written to directly.
-    QPaintEngine* engine = p.paintEngine();
-    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+std::optional<MeterView::DirectPixels> MeterView::DirectPixels::of(QPaintDevice* device,
+                                                                   QPoint redirection) {
     if (!device || device->devType() != QInternal::Image) return std::nullopt;
     auto* image = static_cast<QImage*>(device);
     if (image->format() != QImage::Format_RGB32 &&
@@ -378,15 +377,11 @@ std::optional<MeterView::DirectPixels> MeterView::directPixels(QPainter& p) {
         return std::nullopt;
     // Shared, writing its bits would write a copy of them.
     if (!image->isDetached()) return std::nullopt;
-    const QTransform t = p.deviceTransform();
+    // Whole-number ratios only: at others Qt's rounding of logical to device pixels decides which
+    // pixels belong to which widget.
     const qreal dpr = image->devicePixelRatio();
-    // Whole-number ratios only: at others Qt's rounding of logical to device pixels decides
-    // which pixels belong to which widget.
-    if (t.type() > QTransform::TxScale || t.m11() != dpr || t.m22() != dpr ||
-        dpr != std::round(dpr) || t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy()))
-        return std::nullopt;
-    return DirectPixels{image->bits(), image->bytesPerLine(), dpr,
-                        QPoint(int(t.dx()), int(t.dy()))};
+    if (dpr != std::round(dpr)) return std::nullopt;
+    return DirectPixels{image->bits(), image->bytesPerLine(), dpr, -redirection * int(dpr)};
 }
 
 } // namespace x32::ui

@@ -87,20 +87,25 @@ public:
     // rectangle keeps the row copies plain copies; the clip is what chooses the rows.
     void paintMeter(QPainter& p) const;
 
-    // The pixels a painter draws into, where a meter may write them itself: an image of 32-bit
-    // pixels (a window's backing store) at a whole-number ratio, with no transformation but the
-    // widget's place and that ratio. Copying a meter's rows into it directly needs no clip: a
-    // clip to each rectangle a screen's meters repaint cost more than the copies it chose (Qt
-    // intersects every clip with the whole region of the paint), and the copies through a painter
-    // without one go through Qt's general blending.
+    // The pixels a widget's paint event draws into, where a meter may write them itself: an
+    // image of 32-bit pixels (a window's backing store) at a whole-number ratio. Copying a meter's
+    // rows into it directly needs neither a painter nor a clip. A screen's meters repainted
+    // through a painter clipped to each rectangle of the frame, and Qt intersects every clip with
+    // the whole region of the paint: the clips cost more than the copies they chose. Without a
+    // clip the copies go through Qt's general blending, and starting a painter on a widget alone
+    // costs as much as a meter's copies.
     struct DirectPixels {
         uchar* bits;
         qsizetype bytesPerLine;
         qreal dpr;
-        // Where the painter's origin lies, in pixels.
+        // Where the widget's top left corner lies, in pixels.
         QPoint origin;
+
+        // From a widget's paint device during its paint event, as QWidget::redirected() gives it
+        // (Qt sends the paint events of a window's widgets to its backing store that way); none
+        // when painting goes elsewhere: a grab, a printer, a shared painter, another format.
+        static std::optional<DirectPixels> of(QPaintDevice* device, QPoint redirection);
     };
-    static std::optional<DirectPixels> directPixels(QPainter& p);
     // Copies the meter's pixels that lie inside `area` (the target's pixels) into `target`, where
     // the meter's top left corner lies at `origin`. Only a meter on its backdrop (opaque) at the
     // target's ratio is copied; false otherwise, when nothing was written. Whatever lies inside

@@ -37,8 +37,9 @@ struct Screen {
 
     Screen() {
         x32::test::fillBackground(window, Theme::background());
-        holder->setGeometry(0, 0, 120, 220);
-        window.resize(120, 220);
+        // Off the window's corner, so the window's pixels and the layer's are apart.
+        holder->setGeometry(3, 2, 120, 220);
+        window.resize(126, 224);
     }
     void addStrip(bool stereo, QRect place) {
         levels.push_back(std::make_unique<MeterLevel>(stereo));
@@ -121,6 +122,18 @@ TEST(MeterLayer, PaintsEachTurnsChangesOnceAndShowsWhatAMeterAlonePaints) {
     ASSERT_FALSE(s.levels.front()->clip());
     s.expectMetersAsAlone();
     x32::test::saveRendering(s.shown(), QStringLiteral("meter-layer"));
+
+    // Rendered into an image, through a painter Qt shares with every widget (the meters cannot
+    // write pixels themselves there), the window looks as grabbed.
+    const QImage grabbed = s.window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal dpr = grabbed.devicePixelRatio();
+    QImage rendered(grabbed.size() + QSize(7, 5) * dpr, QImage::Format_ARGB32_Premultiplied);
+    rendered.setDevicePixelRatio(dpr);
+    rendered.fill(Qt::black);
+    s.window.render(&rendered, QPoint(7, 5));
+    EXPECT_EQ(rendered.copy(QRect(QPoint(7, 5) * dpr, grabbed.size()))
+                  .convertToFormat(QImage::Format_RGB32),
+              grabbed);
 }
 
 // The layout moves a strip, hides one, adds one and destroys one: each meter shows at its new
