@@ -79,7 +79,27 @@ void MeterLevel::update(float linear, std::optional<float> right, double now) {
         changedAny = true;
         if (m_valuesWatched) emit clipChanged();
     }
-    if (changedAny && m_changedWatched) emit changed();
+    if (!changedAny) return;
+    tellWatchers();
+    if (m_changedWatched) emit changed();
+}
+
+void MeterLevel::tellWatchers() {
+    if (m_watchers.isEmpty()) return;
+    // A watcher may remove itself, or another, when told.
+    const QVarLengthArray<Watcher*, 2> watchers = m_watchers;
+    for (Watcher* watcher : watchers)
+        if (m_watchers.contains(watcher)) watcher->meterChanged();
+}
+
+void MeterLevel::addWatcher(Watcher* watcher) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_watchers.contains(watcher)) m_watchers.append(watcher);
+}
+
+void MeterLevel::removeWatcher(Watcher* watcher) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    m_watchers.removeAll(watcher);
 }
 
 void MeterLevel::connectNotify(const QMetaMethod&) {
@@ -116,6 +136,7 @@ void MeterLevel::reset() {
     emit peakRChanged();
     m_clip = false;
     emit clipChanged();
+    tellWatchers();
     emit changed();
 }
 

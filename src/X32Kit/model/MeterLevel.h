@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QVarLengthArray>
 
 #include <atomic>
 #include <optional>
@@ -12,8 +13,8 @@ namespace x32 {
 // Main thread only. Meter frames arrive for 80 strips many times a second, so update() assigns
 // (and announces) a value only when it changes, and positions move in steps of 1/200 so that
 // small level changes cause no redraw. No path allocates. Besides each value's own notice,
-// changed() comes once after an update or reset that changed anything: a view that draws every
-// value listens to that one alone.
+// changed() comes once after an update or reset that changed anything. A view that draws every
+// value watches the meter instead (Watcher): it is told the same, by a plain call.
 class MeterLevel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isStereo READ isStereo CONSTANT)
@@ -26,6 +27,18 @@ class MeterLevel : public QObject {
 public:
     // The level in dBFS that meter position 0 stands for.
     static constexpr float floorDB = -60;
+
+    // Told, just before changed(), after every update() or reset() that changed any value. The
+    // screens' meter views watch their meters this way: a Qt signal's dispatch (its connection
+    // lists read, its arguments packed) cost more than the views' own work, for every meter in
+    // view of eight consoles twenty times a second.
+    class Watcher {
+    public:
+        virtual void meterChanged() = 0;
+
+    protected:
+        ~Watcher() = default;
+    };
 
     explicit MeterLevel(bool stereo, QObject* parent = nullptr);
 
@@ -45,6 +58,11 @@ public:
     void update(float linear, std::optional<float> right, double now);
     // Back to silence, announcing each assignment; the hold and clip times are kept.
     void reset();
+
+    // A watcher is told until it is removed; adding one twice changes nothing. One that goes must
+    // remove itself first, unless the meter has gone before it.
+    void addWatcher(Watcher* watcher);
+    void removeWatcher(Watcher* watcher);
 
 signals:
     void levelChanged();
@@ -70,11 +88,14 @@ private:
     // unwatched: a screen listens to the meters in view alone). Any connect or disconnect marks
     // it stale; the next update reads it again from Qt.
     void refreshListeners();
+    void tellWatchers();
 
     const bool m_isStereo;
     std::atomic<bool> m_listenersStale{true};
     bool m_changedWatched = false;
     bool m_valuesWatched = false;
+    // A meter is drawn on one screen, or two (its console's window and the main window).
+    QVarLengthArray<Watcher*, 2> m_watchers;
     float m_level = 0;
     float m_peak = 0;
     float m_levelR = 0;

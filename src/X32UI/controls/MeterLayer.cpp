@@ -31,7 +31,8 @@ MeterLayer::~MeterLayer() {
 void MeterLayer::join(MeterView* meter) {
     Q_ASSERT(m_holder->isAncestorOf(meter));
     meter->paintThrough(this);
-    m_rects.emplace(meter, QRect());
+    meter->m_placeInLayer = QRect();
+    m_meters.push_back(meter);
     for (QWidget* w = meter; w && w != m_holder; w = w->parentWidget())
         watch(w);
     placesChanged();
@@ -43,7 +44,7 @@ void MeterLayer::watch(QWidget* widget) {
 }
 
 void MeterLayer::leave(const MeterView* meter) {
-    m_rects.erase(meter);
+    std::erase(m_meters, meter);
     // Nothing may paint a meter that has gone, not even before the places are refreshed.
     std::erase_if(m_places, [meter](const Place& place) { return place.meter == meter; });
     placesChanged();
@@ -78,9 +79,10 @@ void MeterLayer::placesChanged() {
 
 void MeterLayer::requestRepaint(const MeterView* meter, const QRect& area) {
     if (m_placesStale) return; // the refresh repaints every meter
-    const auto it = m_rects.find(meter);
-    if (it == m_rects.end() || it->second.isEmpty()) return;
-    const QRect r = (area & QRect(QPoint(), it->second.size())).translated(it->second.topLeft());
+    // Kept in the meter: a lookup per meter and frame was a cache miss or two each.
+    const QRect& place = meter->m_placeInLayer;
+    if (place.isEmpty()) return;
+    const QRect r = (area & QRect(QPoint(), place.size())).translated(place.topLeft());
     if (r.isEmpty()) return;
     m_requests.push_back(r);
     scheduleFlush();
@@ -167,7 +169,8 @@ void MeterLayer::refreshPlaces() {
     m_placesStale = false;
     m_places.clear();
     QRegion shown;
-    for (auto& [meter, rect] : m_rects) {
+    for (MeterView* meter : m_meters) {
+        QRect& rect = meter->m_placeInLayer;
         rect = meter->isVisibleTo(m_holder) && !meter->size().isEmpty()
                    ? QRect(meter->mapTo(m_holder, QPoint(0, 0)), meter->size())
                    : QRect();

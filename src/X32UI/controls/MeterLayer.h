@@ -4,7 +4,6 @@
 #include <QRegion>
 #include <QWidget>
 
-#include <unordered_map>
 #include <vector>
 
 namespace x32::ui {
@@ -61,8 +60,8 @@ private:
     void flush();
 
     QWidget* m_holder;
-    // Every joined meter, with where it shows (empty while hidden).
-    std::unordered_map<const MeterView*, QRect> m_rects;
+    // Every joined meter; each keeps where it shows (MeterView::m_placeInLayer).
+    std::vector<MeterView*> m_meters;
     // The shown ones, sorted by left edge; meters do not overlap, so right edges are sorted too.
     std::vector<Place> m_places;
     std::vector<QRect> m_requests;

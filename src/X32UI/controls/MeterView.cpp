@@ -134,6 +134,7 @@ MeterView::MeterView(MeterLevel* meter, QWidget* parent)
 }
 
 MeterView::~MeterView() {
+    if (m_meter) m_meter->removeWatcher(this);
     if (m_layer) m_layer->leave(this);
 }
 
@@ -191,7 +192,7 @@ void MeterView::resizeEvent(QResizeEvent*) {
 
 void MeterView::bind(MeterLevel* meter) {
     if (meter == m_meter) return;
-    if (m_meter) disconnect(m_meter, nullptr, this, nullptr);
+    if (m_meter) m_meter->removeWatcher(this);
     m_meter = meter;
     listen();
     repaintAll();
@@ -199,12 +200,12 @@ void MeterView::bind(MeterLevel* meter) {
 
 void MeterView::listen() {
     if (!m_meter) return;
-    // One notice per meter frame, however many values it moved; none out of view, where three
-    // quarters of a screen's meters are: even a notice that returns at once costs its dispatch.
+    // Told once per meter frame, however many values it moved; not at all out of view, where
+    // three quarters of a screen's meters are.
     if (m_inView)
-        m_listening = connect(m_meter, &MeterLevel::changed, this, &MeterView::meterChanged);
+        m_meter->addWatcher(this);
     else
-        disconnect(m_listening);
+        m_meter->removeWatcher(this);
 }
 
 void MeterView::meterChanged() {

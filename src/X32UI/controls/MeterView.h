@@ -29,7 +29,7 @@ namespace x32::ui {
 // meter its owner has scrolled out of view asks for no repaint at all; it catches up once it is
 // back in view. Joined to a MeterLayer, the meter keeps its place and asks the layer for those
 // repaints instead, and the layer paints it with the other meters of the screen.
-class MeterView : public QWidget {
+class MeterView : public QWidget, private MeterLevel::Watcher {
     Q_OBJECT
 public:
     struct Stop {
@@ -155,9 +155,9 @@ private:
     using Copies = QVarLengthArray<Copy, 10>;
     // The pieces of the whole meter as it is now, apart from one another, covering it.
     Copies copies() const;
-    // Connects to the meter's notices while in view, disconnects otherwise.
+    // Watches the meter while in view, and not otherwise.
     void listen();
-    void meterChanged();
+    void meterChanged() override;
     // The whole meter, with the values it shows from now on.
     void repaintAll();
     void requestRepaint(const QRect& area);
@@ -169,12 +169,13 @@ private:
     QPointer<MeterLayer> m_layer;
     std::optional<QColor> m_backdrop;
     bool m_inView = true;
-    QMetaObject::Connection m_listening;
     Shown m_shown;
     // The window's device pixel ratio, read again only when the meter is shown, resized, moved to
     // another window or its window to another screen: asking Qt walks up to the screen, and a meter
     // needs it for every change it repaints.
     qreal m_dpr = 1;
+    // Where the meter shows in its layer's coordinates, kept by the layer; empty while hidden.
+    QRect m_placeInLayer;
     // Kept while the meter's size, ratio, lamp and backdrop stay: fetching the shared images on
     // every repaint copied and released two images per meter and frame.
     mutable Looks m_looks;

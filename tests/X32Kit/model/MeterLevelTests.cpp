@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace x32;
@@ -59,6 +60,39 @@ TEST(MeterLevel, ValueNoticesReachLateListeners) {
     m.update(0.4f, 0.4f, 0.4);
     EXPECT_EQ(notices, 2);
     EXPECT_EQ(changed.count(), 5);
+}
+
+// Watchers are told once per update that changed anything, and at a reset, each once however
+// often added; one may remove another while they are told.
+TEST(MeterLevel, WatchersAreToldOfEveryChange) {
+    struct Counting : MeterLevel::Watcher {
+        int told = 0;
+        std::function<void()> also;
+        void meterChanged() override {
+            ++told;
+            if (also) also();
+        }
+    };
+    MeterLevel m(false);
+    Counting a, b;
+    m.addWatcher(&a);
+    m.addWatcher(&a);
+    m.addWatcher(&b);
+    m.update(0.5f, std::nullopt, 0);
+    m.update(0.5f, std::nullopt, 0.05); // nothing moves
+    EXPECT_EQ(a.told, 1);
+    EXPECT_EQ(b.told, 1);
+
+    a.also = [&] { m.removeWatcher(&b); };
+    m.update(0.9f, std::nullopt, 0.1);
+    EXPECT_EQ(a.told, 2);
+    EXPECT_EQ(b.told, 1);
+    a.also = nullptr;
+    m.reset();
+    EXPECT_EQ(a.told, 3);
+    m.removeWatcher(&a);
+    m.update(0.2f, std::nullopt, 0.2);
+    EXPECT_EQ(a.told, 3);
 }
 
 TEST(MeterLevel, PeakHoldsThenFallsPerUpdate) {
