@@ -86,8 +86,8 @@ void MeterLevel::update(float linear, std::optional<float> right, double now) {
 
 void MeterLevel::tellWatchers() {
     if (m_watchers.isEmpty()) return;
-    // A watcher may remove itself, or another, when told.
-    const QVarLengthArray<Watcher*, 2> watchers = m_watchers;
+    // A watcher may remove itself, or another, when told. The copy stays on the stack.
+    const QVarLengthArray<Watcher*, 8> watchers(m_watchers.begin(), m_watchers.end());
     for (Watcher* watcher : watchers)
         if (m_watchers.contains(watcher)) watcher->meterChanged();
 }
