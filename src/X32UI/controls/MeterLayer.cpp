@@ -206,11 +206,7 @@ void MeterLayer::paintEvent(QPaintEvent* event) {
             const QRect piece = r & it->rect;
             if (piece.isEmpty()) continue;
             const QPoint origin = it->rect.topLeft();
-            if (pixels) {
-                const int dpr = int(pixels->dpr);
-                const QRect area(pixels->origin + piece.topLeft() * dpr, piece.size() * dpr);
-                if (it->meter->copyMeter(*pixels, pixels->origin + origin * dpr, area)) continue;
-            }
+            if (pixels && it->meter->copyMeter(*pixels, origin, piece)) continue;
             if (!painter) painter.emplace(this);
             // One rectangle of clip: the meter's row copies stay plain copies.
             painter->setClipRect(piece);

@@ -262,14 +262,12 @@ void MeterView::paintEvent(QPaintEvent* event) {
     if (m_layer) return;
     QPoint redirection;
     QPaintDevice* device = sharedPainter() ? nullptr : redirected(&redirection);
-    if (const auto pixels = DirectPixels::of(device, redirection);
-        pixels && m_backdrop && pixels->dpr == m_dpr) {
+    if (const auto pixels = DirectPixels::of(device, redirection)) {
         // The region alone: what lies outside it may belong to a widget above this one.
-        const int dpr = int(pixels->dpr);
+        bool copied = true;
         for (const QRect& r : event->region())
-            copyMeter(*pixels, pixels->origin,
-                      QRect(pixels->origin + r.topLeft() * dpr, r.size() * dpr));
-        return;
+            copied = copied && copyMeter(*pixels, QPoint(0, 0), r);
+        if (copied) return;
     }
     QPainter p(this);
     paintMeter(p);
@@ -354,8 +352,11 @@ void MeterView::paintMeter(QPainter& p) const {
     }
 }
 
-bool MeterView::copyMeter(const DirectPixels& target, QPoint origin, const QRect& area) const {
+bool MeterView::copyMeter(const DirectPixels& target, QPoint at, const QRect& part) const {
     if (!m_backdrop || target.dpr != m_dpr) return false;
+    const int dpr = int(target.dpr);
+    const QPoint origin = target.origin + at * dpr;
+    const QRect area(target.origin + part.topLeft() * dpr, part.size() * dpr);
     for (const Copy& c : copies()) {
         const QRect r = c.rect.translated(origin) & area;
         if (r.isEmpty()) continue;

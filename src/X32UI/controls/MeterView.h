@@ -23,7 +23,7 @@ namespace x32::ui {
 //
 // Meter data arrive many times a second for every strip on screen. A burst of changes to the
 // bound meter costs one repaint of this widget, in the next turn of the event loop, which copies
-// rows from two cached images: only the rows the change moved (between the old and the new level,
+// rows from four cached images: only the rows the change moved (between the old and the new level,
 // the old and the new peak line, the lamp), widened to whole bands of rows that the meters side by
 // side share. Given its backdrop the meter is opaque, and a repaint draws this meter alone. A
 // meter its owner has scrolled out of view asks for no repaint at all; it catches up once it is
@@ -106,11 +106,12 @@ public:
         // when painting goes elsewhere: a grab, a printer, a shared painter, another format.
         static std::optional<DirectPixels> of(QPaintDevice* device, QPoint redirection);
     };
-    // Copies the meter's pixels that lie inside `area` (the target's pixels) into `target`, where
-    // the meter's top left corner lies at `origin`. Only a meter on its backdrop (opaque) at the
-    // target's ratio is copied; false otherwise, when nothing was written. Whatever lies inside
-    // `area` must be this meter's to paint.
-    bool copyMeter(const DirectPixels& target, QPoint origin, const QRect& area) const;
+    // Copies the meter's pixels inside `part` into `target`, the pixels of a paint event of the
+    // widget in which the meter's top left corner lies at `at` (both in that widget's
+    // coordinates). Only a meter on its backdrop (opaque) at the target's ratio is copied; false
+    // otherwise, when nothing was written. What `part` covers of the meter must be this meter's to
+    // paint.
+    bool copyMeter(const DirectPixels& target, QPoint at, const QRect& part) const;
     // The layer this meter paints through; none when it paints itself.
     MeterLayer* layer() const { return m_layer; }
 
@@ -130,7 +131,8 @@ private:
         bool operator==(const Shown&) const = default;
     };
     static Shown shownOf(const MeterLevel& meter);
-    // The two images a repaint copies rows from: the frame and the full scale.
+    // The images a repaint copies rows from: the frame and the full scale, and both lit by the peak
+    // line's colour.
     struct Looks {
         QSize size;
         qreal dpr = 0;
