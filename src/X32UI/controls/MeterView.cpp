@@ -11,8 +11,10 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <utility>
 
 namespace x32::ui {
@@ -20,8 +22,46 @@ namespace x32::ui {
 namespace {
 
 constexpr qreal cornerRadius = 1;
-// Meters side by side share the rows they repaint in bands of this height.
-constexpr int repaintBand = 16;
+
+// The rows of a meter to repaint: each changed part's, in whole bands of 16, those that meet
+// merged. Meters side by side so share the rows they repaint, and the window's dirty region holds
+// one rectangle per meter and band. Rows of every height would cut it into a band at each meter's
+// edge, with a rectangle per meter in each, and every rectangle is one more copy and one more
+// image sent to the display server.
+class RowBands {
+public:
+    static constexpr int band = 16;
+    using Span = std::pair<int, int>; // first row, row past the last
+
+    // The part's rows, with a row more on each side for its half pixels (the peak line's and
+    // the snapped level's).
+    void add(const QRectF& part) {
+        if (part.isEmpty() || m_count == int(m_spans.size())) return;
+        const QRect r = part.toAlignedRect().adjusted(0, -1, 0, 1);
+        m_spans[m_count++] = {std::max(0, r.top()) / band * band, (r.bottom() / band + 1) * band};
+    }
+
+    // Sorted, and apart.
+    std::span<const Span> merged() {
+        // At most seven: sorted by insertion.
+        for (int i = 1; i < m_count; ++i)
+            for (int j = i; j > 0 && m_spans[j] < m_spans[j - 1]; --j)
+                std::swap(m_spans[j], m_spans[j - 1]);
+        int kept = 0;
+        for (int i = 0; i < m_count; ++i) {
+            if (kept > 0 && m_spans[i].first <= m_spans[kept - 1].second)
+                m_spans[kept - 1].second = std::max(m_spans[kept - 1].second, m_spans[i].second);
+            else
+                m_spans[kept++] = m_spans[i];
+        }
+        return {m_spans.data(), std::size_t(kept)};
+    }
+
+private:
+    // The clip lamp, and each of two bars' level and old and new peak line.
+    std::array<Span, 7> m_spans{};
+    int m_count = 0;
+};
 
 const QColor& peakColor() {
     static const QColor c = Theme::grey(1, 0.85);
@@ -211,36 +251,29 @@ void MeterView::listen() {
 void MeterView::meterChanged() {
     const Shown now = shownOf(*m_meter);
     const Shown before = std::exchange(m_shown, now);
-    // Only the rows that change: the repaint copies, and the flush sends, those alone. update()
-    // coalesces: the changes of one turn of the event loop cost one repaint of this widget.
+    // Only the rows that change: the repaint copies, and the flush sends, those alone. The
+    // level's moved rows and each peak line's old and new rows are asked for apart: a level far
+    // below its peak line would otherwise repaint every row between them. update() coalesces: the
+    // changes of one turn of the event loop cost one repaint of this widget.
     const Geometry g = meterGeometry();
     const qreal dpr = m_dpr;
     const auto rows = [dpr](qreal y) { return std::round(y * dpr) / dpr; };
-    QRectF dirty;
-    if (now.clip != before.clip) dirty |= g.lampRect();
+    RowBands bands;
+    if (now.clip != before.clip) bands.add(g.lampRect());
     for (int i = 0; i < g.barCount(); ++i) {
         if (now.level[i] != before.level[i]) {
             const qreal a = rows(g.fillRect(i, before.level[i]).top());
             const qreal b = rows(g.fillRect(i, now.level[i]).top());
             const QRectF bar = g.barRect(i);
-            dirty |= QRectF(bar.left(), std::min(a, b), bar.width(), std::abs(a - b));
+            bands.add(QRectF(bar.left(), std::min(a, b), bar.width(), std::abs(a - b)));
         }
         if (now.peak[i] != before.peak[i]) {
-            if (const auto r = g.peakRect(i, before.peak[i])) dirty |= *r;
-            if (const auto r = g.peakRect(i, now.peak[i])) dirty |= *r;
+            if (const auto r = g.peakRect(i, before.peak[i])) bands.add(*r);
+            if (const auto r = g.peakRect(i, now.peak[i])) bands.add(*r);
         }
     }
-    if (dirty.isEmpty()) return;
-    // Whole pixels around it: the peak line's half pixels and the snapped level rows included.
-    // The row between two stereo bars lies in the frame either way.
-    QRect area = dirty.toAlignedRect().adjusted(0, -1, 0, 1);
-    // Widened to whole bands of rows: the window's dirty region holds one rectangle per meter and
-    // band. Rows of every height would cut it into a band at each meter's edge, with a rectangle
-    // per meter in each, and every rectangle is one more copy and one more image sent to the
-    // display server.
-    area.setTop(std::max(0, area.top()) / repaintBand * repaintBand);
-    area.setBottom((area.bottom() / repaintBand + 1) * repaintBand - 1);
-    requestRepaint(area & rect());
+    for (const auto& [top, bottom] : bands.merged())
+        requestRepaint(QRect(0, top, width(), bottom - top) & rect());
 }
 
 void MeterView::setInView(bool inView) {

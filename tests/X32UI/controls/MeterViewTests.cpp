@@ -179,6 +179,41 @@ TEST(MeterView, RepaintsOnlyTheRowsAChangeMovesAndShowsWhatAFullPaintShows) {
     }
 }
 
+// A level moving far below a falling peak line repaints the rows of each, not every row between.
+TEST(MeterView, RepaintsALevelAndAFarPeakLineApart) {
+    Panel panel;
+    MeterLevel mono(false);
+    auto* meter = new MeterView(&mono, &panel.widget);
+    meter->setGeometry(4, 4, 6, 200);
+    meter->setBackdrop(Theme::strip());
+    panel.widget.resize(14, 208);
+    panel.widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel.widget));
+    mono.update(linearFor(0.9f), std::nullopt, 1.0);
+    mono.update(linearFor(0.2f), std::nullopt, 1.05); // the peak line holds at 0.9
+    x32::test::spin(30);
+
+    struct RegionLog : QObject {
+        std::vector<QRegion> regions;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                regions.push_back(static_cast<QPaintEvent*>(e)->region());
+            return false;
+        }
+    } log;
+    meter->installEventFilter(&log);
+    mono.update(linearFor(0.22f), std::nullopt, 2.5); // the level rises, the peak line falls
+    x32::test::spin(30);
+    ASSERT_EQ(log.regions.size(), 1u);
+    const QRegion& region = log.regions[0];
+    int rows = 0;
+    for (const QRect& r : region)
+        rows += r.height();
+    EXPECT_EQ(region.rectCount(), 2);
+    EXPECT_LE(rows, 64);
+    EXPECT_GT(region.boundingRect().height(), 100);
+}
+
 TEST(MeterView, ClicksReachWhatLiesBeneath) {
     Panel panel;
     auto* beneath = new PressedWidget;
