@@ -23,11 +23,11 @@ namespace {
 
 constexpr qreal cornerRadius = 1;
 
-// The rows of a meter to repaint: each changed part's, in whole bands of 16, those that meet
-// merged. Meters side by side so share the rows they repaint, and the window's dirty region holds
-// one rectangle per meter and band. Rows of every height would cut it into a band at each meter's
-// edge, with a rectangle per meter in each, and every rectangle is one more copy and one more
-// image sent to the display server.
+// The rows of a meter to repaint: each changed part's, widened to whole bands of 16, those that
+// meet merged. So meters side by side share the edges of the rows they repaint, and the window's
+// dirty region holds one rectangle per meter and band. Rows of every height would cut it into a
+// band at each meter's edge, with a rectangle per meter in each, and every rectangle is one more
+// copy and one more image sent to the display server.
 class RowBands {
 public:
     static constexpr int band = 16;
