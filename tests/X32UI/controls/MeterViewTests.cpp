@@ -25,6 +25,29 @@ namespace {
 struct Panel {
     QWidget widget;
     Panel() { x32::test::fillBackground(widget, Theme::strip()); }
+
+    // A meter on the panel, standing on its backdrop: opaque, so nothing beneath it repaints.
+    MeterView* meter(MeterLevel& level, const QRect& geometry) {
+        auto* view = new MeterView(&level, &widget);
+        view->setGeometry(geometry);
+        view->setBackdrop(Theme::strip());
+        return view;
+    }
+    // Shown at `size`, on screen once it returns true.
+    bool show(QSize size) {
+        widget.resize(size);
+        widget.show();
+        return QTest::qWaitForWindowExposed(&widget);
+    }
+};
+
+// The region of every paint event of the widgets it filters.
+struct RegionLog : QObject {
+    std::vector<QRegion> regions;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(e)->region());
+        return false;
+    }
 };
 
 } // namespace
@@ -56,16 +79,10 @@ TEST(MeterViewGeometry, MonoStereoPeaksAndLowViews) {
 TEST(MeterView, BurstOfChangesRepaintsOnlyThisMeterOnce) {
     Panel panel;
     MeterLevel left(false), right(false);
-    auto* a = new MeterView(&left, &panel.widget);
-    auto* b = new MeterView(&right, &panel.widget);
-    a->setGeometry(0, 0, 6, 100);
-    b->setGeometry(10, 0, 6, 100);
     // Standing on a known colour, the meters are opaque: nothing beneath them repaints.
-    a->setBackdrop(Theme::strip());
-    b->setBackdrop(Theme::strip());
-    panel.widget.resize(20, 100);
-    panel.widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel.widget));
+    auto* a = panel.meter(left, {0, 0, 6, 100});
+    auto* b = panel.meter(right, {10, 0, 6, 100});
+    ASSERT_TRUE(panel.show({20, 100}));
     x32::test::spin(20);
     PaintCounter count({a, b, &panel.widget});
 
@@ -91,12 +108,8 @@ TEST(MeterView, BurstOfChangesRepaintsOnlyThisMeterOnce) {
 TEST(MeterView, OutOfViewAsksForNoRepaintAndCatchesUpBackInView) {
     Panel panel;
     MeterLevel level(false);
-    auto* meter = new MeterView(&level, &panel.widget);
-    meter->setGeometry(0, 0, 6, 100);
-    meter->setBackdrop(Theme::strip());
-    panel.widget.resize(10, 100);
-    panel.widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel.widget));
+    auto* meter = panel.meter(level, {0, 0, 6, 100});
+    ASSERT_TRUE(panel.show({10, 100}));
     x32::test::spin(20);
     PaintCounter count({meter});
 
@@ -123,34 +136,22 @@ TEST(MeterView, OutOfViewAsksForNoRepaintAndCatchesUpBackInView) {
 TEST(MeterView, RepaintsOnlyTheRowsAChangeMovesAndShowsWhatAFullPaintShows) {
     Panel panel;
     MeterLevel mono(false), stereo(true);
-    auto* a = new MeterView(&mono, &panel.widget);
-    auto* b = new MeterView(&stereo, &panel.widget);
-    a->setGeometry(4, 4, 6, 200);
-    b->setGeometry(14, 4, 11, 200);
-    a->setBackdrop(Theme::strip());
-    b->setBackdrop(Theme::strip());
-    panel.widget.resize(29, 208);
-    panel.widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel.widget));
+    auto* a = panel.meter(mono, {4, 4, 6, 200});
+    auto* b = panel.meter(stereo, {14, 4, 11, 200});
+    ASSERT_TRUE(panel.show({29, 208}));
     mono.update(linearFor(0.5f), std::nullopt, 1.0);
     x32::test::spin(30);
 
-    struct RegionLog : QObject {
-        std::vector<QRect> rects;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint)
-                rects.push_back(static_cast<QPaintEvent*>(e)->region().boundingRect());
-            return false;
-        }
-    } log;
+    RegionLog log;
     a->installEventFilter(&log);
     mono.update(linearFor(0.52f), std::nullopt, 1.05); // level and peak rise by 2/100 of the bar
     x32::test::spin(30);
-    ASSERT_EQ(log.rects.size(), 1u);
+    ASSERT_EQ(log.regions.size(), 1u);
+    const QRect repainted = log.regions[0].boundingRect();
     // The moved rows, widened to whole bands of 16 rows so that meters side by side share them:
     // two bands at most of the 200.
-    EXPECT_LE(log.rects[0].height(), 32);
-    EXPECT_EQ(log.rects[0].top() % 16, 0);
+    EXPECT_LE(repainted.height(), 32);
+    EXPECT_EQ(repainted.top() % 16, 0);
 
     double t = 1.1;
     const float steps[][2] = {{0.9f, 0.7f}, {0.3f, 0.95f}, {1.2f, 0.1f}, {0.2f, 0.2f}};
@@ -183,24 +184,13 @@ TEST(MeterView, RepaintsOnlyTheRowsAChangeMovesAndShowsWhatAFullPaintShows) {
 TEST(MeterView, RepaintsALevelAndAFarPeakLineApart) {
     Panel panel;
     MeterLevel mono(false);
-    auto* meter = new MeterView(&mono, &panel.widget);
-    meter->setGeometry(4, 4, 6, 200);
-    meter->setBackdrop(Theme::strip());
-    panel.widget.resize(14, 208);
-    panel.widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel.widget));
+    auto* meter = panel.meter(mono, {4, 4, 6, 200});
+    ASSERT_TRUE(panel.show({14, 208}));
     mono.update(linearFor(0.9f), std::nullopt, 1.0);
     mono.update(linearFor(0.2f), std::nullopt, 1.05); // the peak line holds at 0.9
     x32::test::spin(30);
 
-    struct RegionLog : QObject {
-        std::vector<QRegion> regions;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint)
-                regions.push_back(static_cast<QPaintEvent*>(e)->region());
-            return false;
-        }
-    } log;
+    RegionLog log;
     meter->installEventFilter(&log);
     mono.update(linearFor(0.22f), std::nullopt, 2.5); // the level rises, the peak line falls
     x32::test::spin(30);
