@@ -24,11 +24,12 @@ namespace x32::ui {
 // Meter data arrive many times a second for every strip on screen. A burst of changes to the
 // bound meter costs one repaint of this widget, in the next turn of the event loop, which copies
 // rows from four cached images: only the rows the change moved (between the old and the new level,
-// the old and the new peak line, the lamp), widened to whole bands of rows that the meters side by
-// side share. Given its backdrop the meter is opaque, and a repaint draws this meter alone. A
-// meter its owner has scrolled out of view asks for no repaint at all; it catches up once it is
-// back in view. Joined to a MeterLayer, the meter keeps its place and asks the layer for those
-// repaints instead, and the layer paints it with the other meters of the screen.
+// the old and the new peak line, the lamp; each part apart), widened to whole bands of rows whose
+// edges the meters side by side share. Given its backdrop the meter is opaque, and a repaint draws
+// this meter alone. A meter its owner has scrolled out of view asks for no repaint at all; it
+// catches up once it is back in view. Joined to a MeterLayer, the meter keeps its place and asks
+// the layer for those repaints instead, and the layer paints it with the other meters of the
+// screen.
 class MeterView : public QWidget, private MeterLevel::Watcher {
     Q_OBJECT
 public:
