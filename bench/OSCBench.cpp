@@ -137,16 +137,16 @@ lo_message toLiblo(const OSCMessage& m) {
     for (const auto& a : m.arguments) {
         switch (a.kind()) {
         case OSCArgument::Kind::Int:
-            lo_message_add_int32(out, std::get<std::int32_t>(a.value()));
+            lo_message_add_int32(out, std::int32_t(*a.intValue()));
             break;
         case OSCArgument::Kind::Float:
-            lo_message_add_float(out, std::get<float>(a.value()));
+            lo_message_add_float(out, *a.floatValue());
             break;
         case OSCArgument::Kind::String:
-            lo_message_add_string(out, std::get<QString>(a.value()).toUtf8().constData());
+            lo_message_add_string(out, a.stringView().toUtf8().constData());
             break;
         case OSCArgument::Kind::Blob: {
-            const QByteArrayView bytes = std::get<OSCBlob>(a.value()).view();
+            const QByteArrayView bytes = a.blobView();
             lo_blob blob = lo_blob_new(std::int32_t(bytes.size()), bytes.data());
             lo_message_add_blob(out, blob);
             lo_blob_free(blob);

@@ -16,14 +16,14 @@ bool agrees(const OSCArgument& expected, const OSCArgument& got) {
     switch (expected.kind()) {
     case OSCArgument::Kind::Int: {
         const auto v = got.intValue();
-        return v && *v == std::get<std::int32_t>(expected.value());
+        return v && *v == *expected.intValue();
     }
     case OSCArgument::Kind::Float: {
         const auto v = got.floatValue();
-        return v && std::fabs(*v - std::get<float>(expected.value())) <= 0.006f;
+        return v && std::fabs(*v - *expected.floatValue()) <= 0.006f;
     }
     case OSCArgument::Kind::String:
-        return got.kind() == OSCArgument::Kind::String && got.value() == expected.value();
+        return got == expected;
     case OSCArgument::Kind::Blob:
         return false;
     }

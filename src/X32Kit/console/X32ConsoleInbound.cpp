@@ -52,7 +52,7 @@ std::optional<bool> switchOf(const OSCArgument& arg) {
 // The console's text as it is kept and drawn.
 std::optional<QString> textOf(const OSCArgument& arg) {
     if (arg.kind() != OSCArgument::Kind::String) return std::nullopt;
-    return consoleText(std::get<QString>(arg.value()));
+    return consoleText(*arg.stringValue());
 }
 // A NaN from the console is no value: kept, it would never compare equal to itself and a party
 // restore would write it back to the console.
@@ -122,7 +122,7 @@ bool X32Console::handleMeters(const OSCMessage& msg) {
         return false;
     if (msg.arguments.empty() || msg.arguments.front().kind() != OSCArgument::Kind::Blob)
         return true;
-    const QByteArrayView blob = std::get<OSCBlob>(msg.arguments.front().value()).view();
+    const QByteArrayView blob = msg.arguments.front().blobView();
     if (address == meters0Address) {
         applyMeters0(blob);
     } else if (address == meters2Address) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 namespace x32 {
@@ -146,7 +147,7 @@ constexpr qsizetype padded(qsizetype n) {
 }
 
 // Upper bound of the UTF-8 size of a string: one UTF-16 unit never needs more than 3 bytes.
-qsizetype maxUtf8Size(const QString& s) {
+qsizetype maxUtf8Size(QStringView s) {
     return s.size() * 3;
 }
 
@@ -174,7 +175,7 @@ public:
     // Pads with zero bytes to the next multiple of 4 (none when aligned).
     void pad() { zeros(padded(size()) - size()); }
     // UTF-8 bytes, a terminating zero, then padding: one to four zero bytes in all.
-    void string(const QString& s) {
+    void string(QStringView s) {
         const QChar* u = s.constData();
         const qsizetype n = s.size();
         qsizetype i = 0;
@@ -233,15 +234,11 @@ public:
     const char* data() const { return m_datagram.constData(); }
     qsizetype size() const { return m_datagram.size(); }
 
-    OSCBlob blob(qsizetype offset, qsizetype length) {
-        // A blob records its place in 32 bits; no datagram comes near that.
-        if (quint64(offset + length) > 0xFFFFFFFFu)
-            return OSCBlob(QByteArray(m_datagram.constData() + offset, length));
-        if (m_datagram.capacity() == 0 && !m_datagram.isEmpty()) {
-            if (m_owned.isNull()) m_owned = QByteArray(m_datagram.constData(), m_datagram.size());
-            return OSCBlob(m_owned, offset, length);
-        }
-        return OSCBlob(m_datagram, offset, length);
+    // The array blobs share: the datagram, or the copy of it.
+    const QByteArray& shared() {
+        if (m_datagram.capacity() != 0 || m_datagram.isEmpty()) return m_datagram;
+        if (m_owned.isNull()) m_owned = QByteArray(m_datagram.constData(), m_datagram.size());
+        return m_owned;
     }
 
 private:
@@ -291,7 +288,7 @@ public:
     bool readBlob(OSCArgumentList& out) {
         const auto length = readUInt32();
         if (!length || qsizetype(*length) > remaining()) return false;
-        out.emplace_back(m_source.blob(m_pos, qsizetype(*length)));
+        out.emplace_back(m_source.shared(), m_pos, qsizetype(*length));
         m_pos = std::min(m_start + padded(m_pos - m_start + qsizetype(*length)), m_end);
         return true;
     }
@@ -324,29 +321,32 @@ float doubleToFloat(double d) {
     return float(d);
 }
 
+// Type tags are read eight at a time where a hostile datagram holds tens of thousands of them: a
+// byte at a time was a third of decoding them.
+
+// 0x80 in each byte of `word` equal to `c`, exact (no carries between bytes).
+std::uint64_t bytesEqual(std::uint64_t word, char c) {
+    const std::uint64_t x = word ^ (0x0101010101010101ull * static_cast<unsigned char>(c));
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((x & low7) + low7) | x | low7);
+}
+
+// The number of bytes marked by bytesEqual.
+qsizetype markedBytes(std::uint64_t marks) {
+    return qsizetype(((marks >> 7) * 0x0101010101010101ull) >> 56);
+}
+
 // The most arguments `tags` can yield from `dataBytes` bytes: T and F take no bytes, so a datagram
 // of them yields one argument per byte; every other value takes at least 4 bytes, so tags that
 // promise more than the data holds reserve nothing beyond it.
 size_t argumentBound(QByteArrayView tags, qsizetype dataBytes) {
-    // 0x80 in each byte of an 8-byte word equal to `c`, exact (no carries between bytes), and the
-    // number of bytes so marked. A hostile datagram is tens of thousands of tags; a byte at a time
-    // was a third of decoding them.
-    const auto equal = [](std::uint64_t word, char c) {
-        const std::uint64_t x = word ^ (0x0101010101010101ull * static_cast<unsigned char>(c));
-        constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
-        return ~(((x & low7) + low7) | x | low7);
-    };
-    const auto marked = [](std::uint64_t marks) {
-        return qsizetype(((marks >> 7) * 0x0101010101010101ull) >> 56);
-    };
     qsizetype free = 0;
     qsizetype noData = 0;
     qsizetype i = 0;
     for (; i + 8 <= tags.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, tags.data() + i, 8);
-        free += marked(equal(word, 'T') | equal(word, 'F'));
-        noData += marked(equal(word, 'N') | equal(word, 'I'));
+        const auto word = qFromLittleEndian<std::uint64_t>(tags.data() + i);
+        free += markedBytes(bytesEqual(word, 'T') | bytesEqual(word, 'F'));
+        noData += markedBytes(bytesEqual(word, 'N') | bytesEqual(word, 'I'));
     }
     for (; i < tags.size(); ++i) {
         free += tags[i] == 'T' || tags[i] == 'F';
@@ -356,14 +356,29 @@ size_t argumentBound(QByteArrayView tags, qsizetype dataBytes) {
     return size_t(free + std::min(withData, dataBytes / 4));
 }
 
+// How many of the tags from `from` on are T or F.
+qsizetype trueFalseRun(QByteArrayView tags, qsizetype from) {
+    qsizetype i = from;
+    for (; i + 8 <= tags.size(); i += 8) {
+        const auto word = qFromLittleEndian<std::uint64_t>(tags.data() + i);
+        const std::uint64_t others =
+            ~(bytesEqual(word, 'T') | bytesEqual(word, 'F')) & 0x8080808080808080ull;
+        // Read little-endian, the lowest marked byte is the first tag that is neither.
+        if (others) return i + (std::countr_zero(others) >> 3) - from;
+    }
+    while (i < tags.size() && (tags[i] == 'T' || tags[i] == 'F'))
+        ++i;
+    return i - from;
+}
+
 // Reads the arguments named by `tags`; false when one cannot be read or a tag is unknown.
 bool readArguments(Reader& reader, QByteArrayView tags, OSCArgumentList& out) {
     // Once, to its bound: growing step by step would move every argument so far at each step.
     // The usual few arguments fit the list's own space without counting.
     if (size_t(tags.size()) > out.capacity() - out.size())
         out.reserve(out.size() + argumentBound(tags, reader.remaining()));
-    for (const char tag : tags) {
-        switch (tag) {
+    for (qsizetype t = 0; t < tags.size(); ++t) {
+        switch (tags[t]) {
         case 'i': {
             const auto v = reader.readUInt32();
             if (!v) return false;
@@ -402,11 +417,17 @@ bool readArguments(Reader& reader, QByteArrayView tags, OSCArgumentList& out) {
             break;
         }
         case 'T':
-            out.emplace_back(std::int32_t(1));
+        case 'F': {
+            // Made a run at a time: a hostile datagram holds tens of thousands of them, and one
+            // at a time each waited for the list's count of the one before.
+            const qsizetype run = trueFalseRun(tags, t);
+            const char* first = tags.data() + t;
+            out.appendMade(size_t(run), [first](size_t i) noexcept {
+                return OSCArgument(std::int32_t(first[i] == 'T'));
+            });
+            t += run - 1;
             break;
-        case 'F':
-            out.emplace_back(std::int32_t(0));
-            break;
+        }
         case 'N':
         case 'I':
             break;
@@ -485,21 +506,118 @@ void decodeSlice(Source& source, qsizetype start, qsizetype end, List& into, int
 
 } // namespace
 
+// The block of Qt's array data behind a QString or a QByteArray is shared by counting references
+// to it, and freed with the last; its elements lie behind its header, where the array's own
+// pointer says. An argument keeps a reference and its elements' distance from the block.
+
+namespace {
+
+// Qt hands the block out only from a mutable array, though reading the pointer changes nothing.
+template <typename Array>
+auto* blockOf(const Array& array) {
+    return const_cast<Array&>(array).data_ptr().d_ptr();
+}
+
+} // namespace
+
+static_assert(sizeof(void*) != 8 || sizeof(OSCArgument) == 16);
+
+template <typename T>
+void OSCArgument::share(QTypedArrayData<T>* block, const T* data, qsizetype size) {
+    Q_ASSERT(size >= 0 && quint64(size) <= 0xFFFFFFFFu);
+    m_rep.size = std::uint32_t(size);
+    constexpr qptrdiff offsetLimit = qptrdiff(1) << 24;
+    const qptrdiff offset =
+        qptrdiff(reinterpret_cast<quintptr>(data) - reinterpret_cast<quintptr>(block));
+    if (size != 0 && block && offset >= 0 && offset < offsetLimit) [[likely]] {
+        block->ref();
+        m_rep.block = block;
+        m_rep.offset = std::uint32_t(offset) & 0xFFFFFFu;
+        return;
+    }
+    m_rep.block = nullptr;
+    // A literal or raw data has no block (nothing to count), and a part far into a large array
+    // would not fit the offset: those elements are copied into a block of their own.
+    if (size != 0) shareCopy(data, size);
+}
+
+template <typename T>
+void OSCArgument::shareCopy(const T* data, qsizetype size) {
+    // Made as Qt makes its arrays, with the terminating zero a reader of the string may rely on.
+    using Array = std::conditional_t<std::is_same_v<T, char>, QByteArray, QString>;
+    const Array copy(reinterpret_cast<const typename Array::value_type*>(data), size);
+    share(blockOf(copy), reinterpret_cast<const T*>(copy.constData()), size);
+}
+
+template <typename T>
+QArrayDataPointer<T> OSCArgument::adopted() const {
+    if (!m_rep.block) return {};
+    return QArrayDataPointer<T>(static_cast<QTypedArrayData<T>*>(m_rep.block),
+                                reinterpret_cast<T*>(const_cast<char*>(first())), m_rep.size);
+}
+
+template <typename T>
+QArrayDataPointer<T> OSCArgument::elements() const {
+    if (m_rep.block) m_rep.block->ref();
+    return adopted<T>();
+}
+
+OSCArgument::OSCArgument(const QString& value)
+    : m_rep{.block = nullptr, .kind = std::uint8_t(Kind::String)} {
+    share(blockOf(value), value.data_ptr().data(), value.size());
+}
+
+OSCArgument::OSCArgument(const QByteArray& value)
+    : OSCArgument(value, 0, value.size()) {}
+
+OSCArgument::OSCArgument(const OSCBlob& value)
+    : OSCArgument(value.m_bytes) {}
+
+OSCArgument::OSCArgument(const QByteArray& bytes, qsizetype offset, qsizetype length)
+    : m_rep{.block = nullptr, .kind = std::uint8_t(Kind::Blob)} {
+    Q_ASSERT(offset >= 0 && length >= 0 && offset + length <= bytes.size());
+    share(blockOf(bytes), bytes.constData() + offset, length);
+}
+
+OSCArgument::OSCArgument(const OSCArgument& other) noexcept
+    : m_rep(other.m_rep) {
+    if (holdsBlock() && m_rep.block) m_rep.block->ref();
+}
+
+OSCArgument::OSCArgument(OSCArgument&& other) noexcept
+    : m_rep(other.m_rep) {
+    // Left an empty string or blob.
+    if (holdsBlock()) {
+        other.m_rep.block = nullptr;
+        other.m_rep.size = 0;
+        other.m_rep.offset = 0;
+    }
+}
+
+void OSCArgument::release() noexcept {
+    // Handed to an array of the right element type, which frees the block with its last
+    // reference.
+    if (kind() == Kind::String)
+        (void)adopted<char16_t>();
+    else
+        (void)adopted<char>();
+}
+
 char OSCArgument::typeTag() const {
     static constexpr char tags[] = {'i', 'f', 's', 'b'};
-    return tags[m_value.index()];
+    return tags[m_rep.kind];
 }
 
 std::optional<float> OSCArgument::floatValue() const {
-    if (const auto* i = std::get_if<std::int32_t>(&m_value)) return float(*i);
-    if (const auto* f = std::get_if<float>(&m_value)) return *f;
+    if (kind() == Kind::Int) return float(m_rep.i);
+    if (kind() == Kind::Float) return m_rep.f;
     return std::nullopt;
 }
 
 std::optional<std::int64_t> OSCArgument::intValue() const {
-    if (const auto* i = std::get_if<std::int32_t>(&m_value)) return *i;
-    if (const auto* f = std::get_if<float>(&m_value)) {
-        const double rounded = std::round(double(*f));
+    if (kind() == Kind::Int) return m_rep.i;
+    if (kind() == Kind::Float) {
+        const double rounded = std::round(double(m_rep.f));
         // 2^63 is exactly representable; every finite double below it and at or above -2^63 fits.
         constexpr double limit = 0x1p63;
         if (!std::isfinite(rounded) || rounded >= limit || rounded < -limit) return std::nullopt;
@@ -509,33 +627,57 @@ std::optional<std::int64_t> OSCArgument::intValue() const {
 }
 
 std::optional<QString> OSCArgument::stringValue() const {
-    if (const auto* s = std::get_if<QString>(&m_value)) return *s;
-    return std::nullopt;
+    if (kind() != Kind::String) return std::nullopt;
+    return QString(elements<char16_t>());
 }
 
 std::optional<OSCBlob> OSCArgument::blobValue() const {
-    if (const auto* b = std::get_if<OSCBlob>(&m_value)) return *b;
-    return std::nullopt;
+    if (kind() != Kind::Blob) return std::nullopt;
+    return OSCBlob(QByteArray(elements<char>()));
+}
+
+QStringView OSCArgument::stringView() const {
+    if (kind() != Kind::String) return {};
+    return QStringView(reinterpret_cast<const char16_t*>(first()), qsizetype(m_rep.size));
+}
+
+QByteArrayView OSCArgument::blobView() const {
+    if (kind() != Kind::Blob) return {};
+    return QByteArrayView(first(), qsizetype(m_rep.size));
 }
 
 QString OSCArgument::description() const {
     switch (kind()) {
     case Kind::Int:
-        return QString::number(std::get<std::int32_t>(m_value));
+        return QString::number(m_rep.i);
     case Kind::Float: {
         // printf's "%.4f" follows the C locale's decimal separator; to_chars never does.
         char buffer[400];
-        const auto result =
-            std::to_chars(buffer, buffer + sizeof buffer, double(std::get<float>(m_value)),
-                          std::chars_format::fixed, 4);
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, double(m_rep.f),
+                                          std::chars_format::fixed, 4);
         return QString::fromLatin1(buffer, result.ptr - buffer);
     }
     case Kind::String:
-        return QLatin1Char('"') + std::get<QString>(m_value) + QLatin1Char('"');
+        return QLatin1Char('"') + stringView().toString() + QLatin1Char('"');
     case Kind::Blob:
-        return QStringLiteral("<blob %1 bytes>").arg(std::get<OSCBlob>(m_value).size());
+        return QStringLiteral("<blob %1 bytes>").arg(m_rep.size);
     }
     return {};
+}
+
+bool operator==(const OSCArgument& a, const OSCArgument& b) {
+    if (a.kind() != b.kind()) return false;
+    switch (a.kind()) {
+    case OSCArgument::Kind::Int:
+        return a.m_rep.i == b.m_rep.i;
+    case OSCArgument::Kind::Float:
+        return a.m_rep.f == b.m_rep.f;
+    case OSCArgument::Kind::String:
+        return a.stringView() == b.stringView();
+    case OSCArgument::Kind::Blob:
+        return a.blobView() == b.blobView();
+    }
+    return false;
 }
 
 QByteArray OSCMessage::encoded() const {
@@ -547,10 +689,10 @@ QByteArray OSCMessage::encoded() const {
             capacity += 4;
             break;
         case OSCArgument::Kind::String:
-            capacity += maxUtf8Size(std::get<QString>(argument.value())) + 4;
+            capacity += maxUtf8Size(argument.stringView()) + 4;
             break;
         case OSCArgument::Kind::Blob:
-            capacity += 4 + padded(std::get<OSCBlob>(argument.value()).size());
+            capacity += 4 + padded(argument.blobView().size());
             break;
         }
     }
@@ -569,16 +711,16 @@ QByteArray OSCMessage::encoded() const {
     for (const auto& argument : arguments) {
         switch (argument.kind()) {
         case OSCArgument::Kind::Int:
-            out.uint32(std::uint32_t(std::get<std::int32_t>(argument.value())));
+            out.uint32(std::uint32_t(*argument.intValue()));
             break;
         case OSCArgument::Kind::Float:
-            out.uint32(std::bit_cast<std::uint32_t>(std::get<float>(argument.value())));
+            out.uint32(std::bit_cast<std::uint32_t>(*argument.floatValue()));
             break;
         case OSCArgument::Kind::String:
-            out.string(std::get<QString>(argument.value()));
+            out.string(argument.stringView());
             break;
         case OSCArgument::Kind::Blob: {
-            const QByteArrayView blob = std::get<OSCBlob>(argument.value()).view();
+            const QByteArrayView blob = argument.blobView();
             out.uint32(std::uint32_t(blob.size()));
             out.bytes(blob.data(), blob.size());
             out.pad();

@@ -8,75 +8,63 @@
 
 #include <cstdint>
 #include <optional>
-#include <variant>
 #include <vector>
 
 namespace x32 {
 
-// The bytes of one blob. A decoded blob is a part of the datagram it arrived in: it holds that
-// datagram's (implicitly shared) array with the part's offset and length, so no byte is copied
-// and the view it hands out lives as long as the blob.
+// The bytes of one blob, which live as long as it does. A decoded blob shares the bytes of the
+// datagram it arrived in: no byte is copied.
 class OSCBlob {
 public:
     OSCBlob() = default;
-    // The whole array.
     OSCBlob(QByteArray bytes)
-        : m_bytes(std::move(bytes))
-        , m_length(std::uint32_t(m_bytes.size())) {
-        Q_ASSERT(quint64(m_bytes.size()) <= 0xFFFFFFFFu);
-    }
-    // `length` bytes of `bytes` from `offset`, which must lie inside it and below 2^32.
-    OSCBlob(QByteArray bytes, qsizetype offset, qsizetype length)
-        : m_bytes(std::move(bytes))
-        , m_offset(std::uint32_t(offset))
-        , m_length(std::uint32_t(length)) {
-        Q_ASSERT(offset >= 0 && length >= 0 && offset + length <= m_bytes.size());
-        Q_ASSERT(quint64(offset + length) <= 0xFFFFFFFFu);
-    }
+        : m_bytes(std::move(bytes)) {}
 
-    QByteArrayView view() const {
-        return QByteArrayView(m_bytes.constData() + m_offset, qsizetype(m_length));
-    }
-    qsizetype size() const { return qsizetype(m_length); }
-    // An array of its own (a copy unless the blob is a whole array).
-    QByteArray toByteArray() const {
-        if (m_offset == 0 && m_length == m_bytes.size()) return m_bytes;
-        return view().toByteArray();
-    }
+    QByteArrayView view() const { return m_bytes; }
+    qsizetype size() const { return m_bytes.size(); }
+    // A copy: the array a part of a datagram is read through ends without a terminating zero.
+    QByteArray toByteArray() const { return QByteArray(m_bytes.constData(), m_bytes.size()); }
 
     friend bool operator==(const OSCBlob& a, const OSCBlob& b) { return a.view() == b.view(); }
 
 private:
+    friend class OSCArgument;
+    // The whole array, or for a part of a datagram an array over the part that shares the
+    // datagram's block: it is never handed out, as it lacks the terminating zero.
     QByteArray m_bytes;
-    // 32 bits each keep an argument small; a datagram is far shorter.
-    std::uint32_t m_offset = 0;
-    std::uint32_t m_length = 0;
 };
 
 // One OSC argument. Only the four types the console speaks are represented; the decoder maps
 // the other common tags (h, d, T, F) onto them.
 class OSCArgument {
 public:
-    // In the order of the alternatives of Value.
-    enum class Kind { Int, Float, String, Blob };
-    using Value = std::variant<std::int32_t, float, QString, OSCBlob>;
+    enum class Kind : std::uint8_t { Int, Float, String, Blob };
 
-    OSCArgument(std::int32_t value)
-        : m_value(value) {}
-    OSCArgument(float value)
-        : m_value(value) {}
-    OSCArgument(QString value)
-        : m_value(std::move(value)) {}
-    OSCArgument(QByteArray value)
-        : m_value(OSCBlob(std::move(value))) {}
-    OSCArgument(OSCBlob value)
-        : m_value(std::move(value)) {}
+    OSCArgument(std::int32_t value) noexcept
+        : m_rep{.i = value, .kind = std::uint8_t(Kind::Int)} {}
+    OSCArgument(float value) noexcept
+        : m_rep{.f = value, .kind = std::uint8_t(Kind::Float)} {}
+    // Strings and blobs share the array's characters or bytes, which must number below 2^32.
+    OSCArgument(const QString& value);
+    OSCArgument(const QByteArray& value);
+    OSCArgument(const OSCBlob& value);
+    // A blob of `length` bytes of `bytes` from `offset`, which must lie inside them.
+    OSCArgument(const QByteArray& bytes, qsizetype offset, qsizetype length);
     // A double would silently pick int or float, and a C string would become a blob: say which.
     OSCArgument(double) = delete;
     OSCArgument(const char*) = delete;
 
-    Kind kind() const { return static_cast<Kind>(m_value.index()); }
-    const Value& value() const { return m_value; }
+    OSCArgument(const OSCArgument& other) noexcept;
+    OSCArgument(OSCArgument&& other) noexcept;
+    OSCArgument& operator=(OSCArgument other) noexcept {
+        std::swap(m_rep, other.m_rep);
+        return *this;
+    }
+    ~OSCArgument() {
+        if (holdsBlock() && m_rep.block) release();
+    }
+
+    Kind kind() const { return Kind(m_rep.kind); }
 
     // 'i', 'f', 's' or 'b'.
     char typeTag() const;
@@ -88,16 +76,53 @@ public:
     std::optional<QString> stringValue() const;
     // The blob keeps its bytes alive: its view is valid as long as it is.
     std::optional<OSCBlob> blobValue() const;
+    // The characters or bytes in place, valid as long as this argument is; empty for another kind.
+    QStringView stringView() const;
+    QByteArrayView blobView() const;
 
     // For the traffic log: 42, 0.7500 (always a point, whatever the locale), "text", <blob 16
     // bytes>.
     QString description() const;
 
-    // Same case and equal payload; floats compare numerically (0 == -0, NaN equals nothing).
-    friend bool operator==(const OSCArgument&, const OSCArgument&) = default;
+    // Same kind and equal payload; floats compare numerically (0 == -0, NaN equals nothing).
+    friend bool operator==(const OSCArgument& a, const OSCArgument& b);
 
 private:
-    Value m_value;
+    // A string or blob keeps one reference to the data block of the QString or QByteArray it
+    // came from (a decoded blob: its datagram's) and where its elements lie in the block, in 16
+    // bytes where holding the array itself took 40. A hostile datagram of 65,000 `T` tags makes
+    // 65,000 arguments, and writing them was what decoding it cost.
+    struct Representation {
+        union {
+            std::int32_t i;
+            float f;
+            QArrayData* block = nullptr; // a string's or blob's; none for no elements
+        };
+        // Characters or bytes.
+        std::uint32_t size = 0;
+        // From the block's start to the first element, in bytes; 0 without a block.
+        std::uint32_t offset : 24 = 0;
+        std::uint32_t kind : 8 = 0;
+    };
+
+    bool holdsBlock() const { return kind() == Kind::String || kind() == Kind::Blob; }
+    const char* first() const { return reinterpret_cast<const char*>(m_rep.block) + m_rep.offset; }
+    // Shares the block of `size` elements from `data` (taking one reference), or a copy of the
+    // elements when there is no block or they lie too far into it.
+    template <typename T>
+    void share(QTypedArrayData<T>* block, const T* data, qsizetype size);
+    template <typename T>
+    Q_DECL_COLD_FUNCTION void shareCopy(const T* data, qsizetype size);
+    // An array over this argument's elements that takes over its reference to the block.
+    template <typename T>
+    QArrayDataPointer<T> adopted() const;
+    // The same with a reference of its own.
+    template <typename T>
+    QArrayDataPointer<T> elements() const;
+    // Gives up the reference to the block.
+    void release() noexcept;
+
+    Representation m_rep;
 };
 
 // Nearly every message has one argument, the longest usual ones (/xinfo) four: those need no

@@ -106,6 +106,17 @@ public:
         moveTo(storage, capacity);
         return m_data[m_size++];
     }
+    // Appends `count` elements, the i-th made by `make(i)`, with room made once and the size
+    // counted once, so the loop waits on no memory of its own.
+    template <typename Make>
+    void appendMade(size_type count, Make make) {
+        static_assert(std::is_nothrow_invocable_r_v<T, Make&, size_type>);
+        if (count > m_capacity - m_size) reserve(std::max(m_size + count, 2 * m_capacity));
+        T* const out = m_data + m_size;
+        for (size_type i = 0; i < count; ++i)
+            new (out + i) T(make(i));
+        m_size += count;
+    }
     void push_back(const T& value) { emplace_back(value); }
     void push_back(T&& value) { emplace_back(std::move(value)); }
 

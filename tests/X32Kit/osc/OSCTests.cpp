@@ -337,6 +337,28 @@ TEST(OSCDecode, TagsWithoutDataCostOneListHoweverMany) {
     }
 }
 
+TEST(OSCDecode, ReadsRunsOfTrueAndFalseOfEveryLengthBetweenOtherTags) {
+    // Runs are read eight tags at a time: every length up to three words, starting at each
+    // place in a word, ends where it should.
+    for (int before = 0; before < 8; ++before)
+        for (int run = 1; run <= 24; ++run) {
+            QByteArray tags(before, 'N');
+            OSCArgumentList expected;
+            for (int i = 0; i < run; ++i) {
+                const bool yes = (i * 7 + run) % 3 != 0;
+                tags.append(yes ? 'T' : 'F');
+                expected.emplace_back(i32(yes));
+            }
+            tags.append('i');
+            expected.emplace_back(i32(9));
+            QByteArray datagram = bytes("/t\0\0,") + tags;
+            datagram.append(QByteArray(4 - datagram.size() % 4, '\0'));
+            const auto decoded = OSCMessage::decode(datagram + bigEndian32(9));
+            ASSERT_EQ(decoded.size(), 1u) << before << " " << run;
+            EXPECT_TRUE(decoded[0].arguments == expected) << before << " " << run;
+        }
+}
+
 TEST(OSCDecode, DeliversMessagesInsideSevenNestedBundlesButNotEight) {
     const OSCMessage inner = message("/deep", {i32(7)});
     QByteArray datagram = inner.encoded();
@@ -366,6 +388,62 @@ TEST(OSCArgument, TypedGettersFitTheirCase) {
     EXPECT_EQ(b.blobValue(), QByteArray("yz"));
     EXPECT_EQ(s.blobValue(), std::nullopt);
     EXPECT_EQ(f.blobValue(), std::nullopt);
+}
+
+TEST(OSCArgument, SharesAnArraysElementsAndCopiesWhatItCannotShare) {
+    // An allocated string or array is shared, not copied.
+    const QString text = QString::number(12345) + QStringLiteral("abc");
+    const QByteArray blob = QByteArray::number(67890);
+    EXPECT_EQ(OSCArgument(text).stringView().data(), text.constData());
+    EXPECT_EQ(OSCArgument(blob).blobView().data(), blob.constData());
+
+    // Raw data can change or go, and a part far into a large array is beyond what an argument
+    // records of its place: both are copied.
+    char16_t chars[] = u"raw";
+    QByteArray storage("bytes");
+    QByteArray large(17 << 20, 'a');
+    large.replace(large.size() - 4, 4, "tail");
+    const OSCArgument rawText = QString::fromRawData(reinterpret_cast<QChar*>(chars), 3);
+    const OSCArgument rawBlob = QByteArray::fromRawData(storage.constData(), storage.size());
+    const OSCArgument far(large, large.size() - 4, 4);
+    chars[0] = u'w';
+    storage.fill('x');
+    large.clear();
+    EXPECT_EQ(rawText.stringView(), u"raw");
+    EXPECT_EQ(rawText.stringValue()->utf16()[3], 0) << "a copy ends as Qt's strings do";
+    EXPECT_EQ(rawBlob.blobView(), "bytes");
+    EXPECT_EQ(far.blobView(), "tail");
+}
+
+TEST(OSCArgument, CopiesMovesAndAssignmentsAcrossKindsKeepTheirValues) {
+    // Every kind over every other: a string or blob given up must release its characters exactly
+    // once (the sanitizer build reports a leak or a second release).
+    const std::vector<OSCArgument> values = {i32(-3),
+                                             0.25f,
+                                             QString::number(42) + QStringLiteral("x"),
+                                             QByteArray::number(7) + "y",
+                                             QString(),
+                                             QByteArray()};
+    for (const OSCArgument& a : values)
+        for (const OSCArgument& b : values) {
+            OSCArgument x = a;
+            x = b;
+            EXPECT_EQ(x, b);
+            OSCArgument y = std::move(x);
+            EXPECT_EQ(y, b);
+            x = a;
+            EXPECT_EQ(x, a);
+            x = std::move(y);
+            EXPECT_EQ(x, b);
+            const OSCArgument& itself = x;
+            x = itself;
+            EXPECT_EQ(x, b);
+        }
+    // What is left of a moved string or blob is an empty one.
+    OSCArgument text = QString::number(5), blob = QByteArray::number(6);
+    const OSCArgument takenText = std::move(text), takenBlob = std::move(blob);
+    EXPECT_EQ(text, OSCArgument(QString()));
+    EXPECT_EQ(blob, OSCArgument(QByteArray()));
 }
 
 TEST(OSCArgument, IntValueOfAFloatRoundsHalfAwayFromZeroAndRefusesWhatDoesNotFit) {

@@ -53,8 +53,8 @@ struct BarFixture {
 std::vector<int> intWrites(const ConsoleRig& rig, const QString& address) {
     std::vector<int> values;
     for (const auto& r : rig.writes(address))
-        if (const auto* v = std::get_if<std::int32_t>(&r.message.arguments.front().value()))
-            values.push_back(*v);
+        if (const OSCArgument& a = r.message.arguments.front(); a.kind() == OSCArgument::Kind::Int)
+            values.push_back(int(*a.intValue()));
     return values;
 }
 
