@@ -89,7 +89,7 @@ void MeterLevel::tellWatchers() {
     // A watcher may remove itself, or another, when told. The copy stays on the stack.
     const QVarLengthArray<Watcher*, 8> watchers(m_watchers.begin(), m_watchers.end());
     for (Watcher* watcher : watchers)
-        if (m_watchers.contains(watcher)) watcher->meterChanged();
+        if (m_watchers.contains(watcher)) watcher->meterChanged(*this);
 }
 
 void MeterLevel::addWatcher(Watcher* watcher) {

@@ -34,7 +34,9 @@ public:
     // view of eight consoles twenty times a second.
     class Watcher {
     public:
-        virtual void meterChanged() = 0;
+        // `meter` is the one watched: reading it through a pointer of the watcher's own was a
+        // cache miss more per meter and frame.
+        virtual void meterChanged(const MeterLevel& meter) = 0;
 
     protected:
         ~Watcher() = default;

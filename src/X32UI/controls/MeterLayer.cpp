@@ -5,6 +5,7 @@
 #include <QChildEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <optional>
@@ -111,9 +112,11 @@ QRegion MeterLayer::bandedRegion(const std::vector<QRect>& rects) {
     // requests one by one merges each into the region so far, with an allocation and a pass over
     // the whole region per rectangle, which cost more than painting the meters. Cut into bands
     // here, the region is handed over as it stands. The meters' rows come in whole bands of 16
-    // that meters side by side share, so there are few bands and few rectangles in each.
-    std::vector<int> edges;
-    edges.reserve(rects.size() * 2);
+    // that meters side by side share, so there are few bands and few rectangles in each: the
+    // lists stay on the stack for a screen's usual frame, where their allocations had been most
+    // of the layer's own work.
+    QVarLengthArray<int, 256> edges;
+    edges.reserve(qsizetype(rects.size()) * 2);
     for (const QRect& r : rects) {
         edges.push_back(r.top());
         edges.push_back(r.bottom() + 1);
@@ -121,11 +124,12 @@ QRegion MeterLayer::bandedRegion(const std::vector<QRect>& rects) {
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
 
-    std::vector<QRect> banded;
-    std::vector<std::pair<int, int>> spans; // left and right edge of what a band covers
-    std::vector<std::pair<int, int>> previousSpans;
-    std::size_t previousStart = 0; // the previous band's first rectangle in `banded`
-    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+    QVarLengthArray<QRect, 128> banded;
+    using Spans = QVarLengthArray<std::pair<int, int>, 64>;
+    Spans spans; // left and right edge of what a band covers
+    Spans previousSpans;
+    qsizetype previousStart = 0; // the previous band's first rectangle in `banded`
+    for (qsizetype i = 0; i + 1 < edges.size(); ++i) {
         const int top = edges[i];
         const int bottom = edges[i + 1]; // exclusive
         spans.clear();
@@ -133,7 +137,7 @@ QRegion MeterLayer::bandedRegion(const std::vector<QRect>& rects) {
             if (r.top() <= top && r.bottom() + 1 >= bottom) spans.emplace_back(r.left(), r.right());
         std::sort(spans.begin(), spans.end());
         // Overlapping or touching spans make one rectangle.
-        std::size_t merged = 0;
+        qsizetype merged = 0;
         for (const auto& span : spans) {
             if (merged > 0 && span.first <= spans[merged - 1].second + 1)
                 spans[merged - 1].second = std::max(spans[merged - 1].second, span.second);
@@ -147,14 +151,14 @@ QRegion MeterLayer::bandedRegion(const std::vector<QRect>& rects) {
         }
         // A band that covers what the one just above covers extends it downwards.
         if (spans == previousSpans && banded[previousStart].bottom() + 1 == top) {
-            for (std::size_t k = previousStart; k < banded.size(); ++k)
+            for (qsizetype k = previousStart; k < banded.size(); ++k)
                 banded[k].setBottom(bottom - 1);
             continue;
         }
         previousStart = banded.size();
         for (const auto& [left, right] : spans)
             banded.emplace_back(QPoint(left, top), QPoint(right, bottom - 1));
-        std::swap(previousSpans, spans);
+        previousSpans = spans;
     }
     QRegion region;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)

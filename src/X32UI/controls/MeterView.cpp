@@ -248,14 +248,14 @@ void MeterView::listen() {
         m_meter->removeWatcher(this);
 }
 
-void MeterView::meterChanged() {
-    const Shown now = shownOf(*m_meter);
+void MeterView::meterChanged(const MeterLevel& meter) {
+    const Shown now = shownOf(meter);
     const Shown before = std::exchange(m_shown, now);
     // Only the rows that change: the repaint copies, and the flush sends, those alone. The
     // level's moved rows and each peak line's old and new rows are asked for apart: a level far
     // below its peak line would otherwise repaint every row between them. update() coalesces: the
     // changes of one turn of the event loop cost one repaint of this widget.
-    const Geometry g = meterGeometry();
+    const Geometry g(size(), meter.isStereo());
     const qreal dpr = m_dpr;
     const auto rows = [dpr](qreal y) { return std::round(y * dpr) / dpr; };
     RowBands bands;

@@ -160,7 +160,7 @@ private:
     Copies copies() const;
     // Watches the meter while in view, and not otherwise.
     void listen();
-    void meterChanged() override;
+    void meterChanged(const MeterLevel& meter) override;
     // The whole meter, with the values it shows from now on.
     void repaintAll();
     void requestRepaint(const QRect& area);

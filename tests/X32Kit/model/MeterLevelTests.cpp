@@ -68,7 +68,7 @@ TEST(MeterLevel, WatchersAreToldOfEveryChange) {
     struct Counting : MeterLevel::Watcher {
         int told = 0;
         std::function<void()> also;
-        void meterChanged() override {
+        void meterChanged(const MeterLevel&) override {
             ++told;
             if (also) also();
         }
