@@ -504,15 +504,10 @@ void decodeSlice(Source& source, qsizetype start, qsizetype end, List& into, int
     }
 }
 
-} // namespace
-
-// The block of Qt's array data behind a QString or a QByteArray is shared by counting references
-// to it, and freed with the last; its elements lie behind its header, where the array's own
-// pointer says. An argument keeps a reference and its elements' distance from the block.
-
-namespace {
-
-// Qt hands the block out only from a mutable array, though reading the pointer changes nothing.
+// The block of Qt's array data behind a QString or a QByteArray: its elements lie behind its
+// header, where the array's own pointer says, and it is shared by counting references to it and
+// freed with the last. Qt hands it out only from a mutable array, though reading the pointer
+// changes nothing.
 template <typename Array>
 auto* blockOf(const Array& array) {
     return const_cast<Array&>(array).data_ptr().d_ptr();
