@@ -84,6 +84,34 @@ TEST_F(SmallVectorTest, AppendsItsOwnElementWhileGrowing) {
     EXPECT_EQ(texts(list), (std::vector{word(0), word(1), word(0), word(1)}));
 }
 
+TEST_F(SmallVectorTest, AppendsMadeRunsInOrderAndGrowsByDoubling) {
+    List list;
+    std::vector<std::string> expected;
+    int made = 0;
+    const auto append = [&](int run) {
+        const int first = made;
+        list.appendMade(size_t(run),
+                        [first](size_t i) noexcept { return Tracked(word(first + int(i))); });
+        for (int i = 0; i < run; ++i)
+            expected.push_back(word(made++));
+    };
+    for (const int run : {1, 0, 3, 10})
+        append(run);
+    EXPECT_EQ(texts(list), expected);
+    EXPECT_EQ(Tracked::live, made);
+
+    // Runs of one, as a message's arguments between other tags come: the room doubles, so a
+    // hundred of them move the elements a few times, not a hundred.
+    int grown = 0;
+    for (int i = 0; i < 100; ++i) {
+        const size_t before = list.capacity();
+        append(1);
+        grown += list.capacity() != before;
+    }
+    EXPECT_LE(grown, 4);
+    EXPECT_EQ(texts(list), expected);
+}
+
 TEST_F(SmallVectorTest, CopiesAndMovesInlineAndHeapElements) {
     for (const int count : {1, 2, 5}) {
         List source;
