@@ -321,10 +321,9 @@ float doubleToFloat(double d) {
     return float(d);
 }
 
-// Type tags are read eight at a time where a hostile datagram holds tens of thousands of them: a
-// byte at a time was a third of decoding them.
-
-// 0x80 in each byte of `word` equal to `c`, exact (no carries between bytes).
+// 0x80 in each byte of `word` equal to `c`, exact (no carries between bytes). Type tags are read
+// eight at a time with it: a hostile datagram holds tens of thousands of them, and a byte at a
+// time was a third of decoding them.
 std::uint64_t bytesEqual(std::uint64_t word, char c) {
     const std::uint64_t x = word ^ (0x0101010101010101ull * static_cast<unsigned char>(c));
     constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
