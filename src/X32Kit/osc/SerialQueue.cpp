@@ -112,8 +112,9 @@ void SerialQueue::asyncAfter(double seconds, std::function<void()> fn) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(toMs(seconds));
     ++m_scheduled;
     async([this, deadline, fn = std::move(fn)]() mutable {
+        // Rounded up: cut downwards, the timer fired up to a millisecond before the deadline.
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         QTimer::singleShot(int(left > 0 ? left : 0), Qt::PreciseTimer, m_context,
                            [this, fn = std::move(fn)] {
                                --m_scheduled;

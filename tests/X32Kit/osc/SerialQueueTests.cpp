@@ -5,6 +5,7 @@
 
 #include <QMutex>
 #include <atomic>
+#include <chrono>
 #include <unistd.h>
 #include <vector>
 
@@ -67,6 +68,25 @@ TEST(SerialQueue, DelayedWorkRunsInDeadlineOrderAfterImmediateWork) {
         return order.size() == 3;
     }));
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(SerialQueue, DelayedWorkNeverRunsBeforeItsTime) {
+    // The hop to the queue takes part of the delay: what is left of it must not be cut to whole
+    // milliseconds downwards, or the work runs early and a pacer waiting for its time spins.
+    SerialQueue queue(QStringLiteral("test.early"));
+    using Clock = std::chrono::steady_clock;
+    std::atomic<int> early{0};
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 10; ++i) {
+        const auto due = Clock::now() + std::chrono::milliseconds(10);
+        queue.asyncAfter(0.01, [&early, &ran, due] {
+            if (Clock::now() < due) ++early;
+            ++ran;
+        });
+        queue.sync([] {});
+    }
+    ASSERT_TRUE(waitUntil([&] { return ran == 10; }));
+    EXPECT_EQ(early, 0);
 }
 
 TEST(SerialQueue, TimerRepeatsAndNeverFiresAfterCancel) {
