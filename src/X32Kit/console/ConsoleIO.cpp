@@ -40,9 +40,10 @@ const QString& meters15Address = ConsoleAddresses::meters15();
 } // namespace
 
 ConsoleIO::ConsoleIO(SerialQueue& queue, QObject* owner, std::function<int()> generation,
-                     Events events)
+                     Events events, std::shared_ptr<MeterPump::Box> meters)
     : m_owner(std::make_shared<const Owner>(Owner{owner, std::move(generation), std::move(events)}))
-    , m_queue(&queue) {}
+    , m_queue(&queue)
+    , m_meters(std::move(meters)) {}
 
 template <class F>
 void ConsoleIO::toMain(int gen, F fn) {
@@ -80,7 +81,7 @@ void ConsoleIO::connect(const QString& host, quint16 port, int gen) {
     }
     auto sock = std::move(std::get<std::unique_ptr<UDPSocket>>(opened));
     std::weak_ptr<ConsoleIO> weak = weak_from_this();
-    sock->setOnReceive([weak](const QByteArray& bytes, const sockaddr_in& from) {
+    sock->setOnReceive([weak, gen](const QByteArray& bytes, const sockaddr_in& from) {
         auto io = weak.lock();
         if (!io || !io->destination) return;
         // Only the console itself is listened to: a datagram from any other address or port
@@ -88,7 +89,7 @@ void ConsoleIO::connect(const QString& host, quint16 port, int gen) {
         if (from.sin_addr.s_addr != io->destination->sin_addr.s_addr ||
             from.sin_port != io->destination->sin_port)
             return;
-        io->receive(bytes);
+        io->receive(bytes, gen);
     });
     sock->setOnDrained([weak, gen] {
         if (auto io = weak.lock()) io->deliver(gen);
@@ -159,7 +160,7 @@ void ConsoleIO::sendSubscriptions(int gen) {
     if (rtaActiveIO) send(subscription(meters15Address), gen);
 }
 
-void ConsoleIO::receive(const QByteArray& bytes) {
+void ConsoleIO::receive(const QByteArray& bytes, int gen) {
     assertQueue();
     // Every datagram from the console is a sign of life, even one that does not decode.
     lastReceive = Clock::now();
@@ -168,11 +169,21 @@ void ConsoleIO::receive(const QByteArray& bytes) {
     if (inbox.size() == before) return;
     if (!ioOnline) inboxCameOnline = true;
     ioOnline = true;
+    // The strips' meters reach the main thread on the pump's clock, with every other console's.
+    for (std::size_t i = before; i < inbox.size();) {
+        const QString& address = inbox[i].address;
+        if (m_meters && (address == meters0Address || address == meters2Address)) {
+            m_meters->put(gen, std::move(inbox[i]));
+            inbox.erase(inbox.begin() + qsizetype(i));
+        } else {
+            ++i;
+        }
+    }
 }
 
 void ConsoleIO::deliver(int gen) {
     assertQueue();
-    if (inbox.empty()) return;
+    if (inbox.empty() && !inboxCameOnline) return;
     // One event and one wake-up of the main thread for the whole read, however many datagrams
     // (a meter frame is two) it brought.
     toMain(gen,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "X32Kit/console/ConsoleTiming.h"
+#include "X32Kit/console/MeterPump.h"
 #include "X32Kit/osc/OSC.h"
 
 #include <QObject>
@@ -26,7 +27,8 @@ class UDPSocket;
 
 // The I/O side of one console connection: the one place where OSC meets UDP. It owns the socket,
 // resolves the host, receives and decodes datagrams, keeps the connection alive with its timer,
-// paces queries and sends bursts, all on the console's serial queue.
+// paces queries and sends bursts, all on the console's serial queue. The strips' meter datagrams
+// go to the main thread through the meter pump's box, every other datagram with `Events`.
 //
 // Work for it is queued holding it weakly. What it reports reaches the main thread through
 // `Events`, and only while the owner exists and its generation is still the one the work was
@@ -39,8 +41,9 @@ public:
     // Reports, called on the main thread.
     struct Events {
         std::function<void(const QString& failure)> failed; // the connect failed
-        // Decoded messages of the datagrams of one socket read, in arrival order; cameOnline
-        // when the first of them is the first after silence.
+        // Decoded messages of the datagrams of one socket read, in arrival order, but for the
+        // strips' meters; cameOnline when the first datagram of the read (a meter datagram
+        // included) is the first after silence.
         std::function<void(bool cameOnline, const std::vector<OSCMessage>& messages)> received;
         std::function<void(int errorNumber, const QString& ip)> sendResult; // a changed result
         std::function<void()> fellSilent; // a connected console sent nothing for too long
@@ -48,8 +51,10 @@ public:
     };
 
     // Main thread: `owner` is the object the reports are for, `generation` tells the current
-    // connection attempt.
-    ConsoleIO(SerialQueue& queue, QObject* owner, std::function<int()> generation, Events events);
+    // connection attempt, `meters` takes the strips' meter datagrams (each with the generation of
+    // the connection they came under).
+    ConsoleIO(SerialQueue& queue, QObject* owner, std::function<int()> generation, Events events,
+              std::shared_ptr<MeterPump::Box> meters);
 
     SerialQueue& queue() const { return *m_queue; }
 
@@ -103,7 +108,7 @@ private:
                  int gen);
     // "/xremote" and the meter subscriptions (with the analyser's while it is wanted).
     void sendSubscriptions(int gen);
-    void receive(const QByteArray& bytes);
+    void receive(const QByteArray& bytes, int gen);
     // Hands what one socket read brought to the main thread, in one hop.
     void deliver(int gen);
     void startTimer(int gen);
@@ -112,8 +117,9 @@ private:
     void scheduleDrain(Clock::duration wait);
     void burstStep();
 
-    std::shared_ptr<const Owner> m_owner; // fixed
-    SerialQueue* m_queue;                 // fixed; outlives this state
+    std::shared_ptr<const Owner> m_owner;           // fixed
+    SerialQueue* m_queue;                           // fixed; outlives this state
+    const std::shared_ptr<MeterPump::Box> m_meters; // fixed; put() from the I/O queue
     std::atomic<bool> released{false};
 
     // I/O queue only

@@ -57,8 +57,13 @@ X32Console::X32Console(QUuid id, QString displayName, QString host, quint16 port
         if (m_state.kind() == ConnectionState::Kind::connecting)
             setState(ConnectionState::noResponse());
     };
+    m_meterPump = &MeterPump::shared();
+    m_meterBox = m_meterPump->open([this](const std::vector<MeterPump::Datagram>& datagrams) {
+        for (const MeterPump::Datagram& datagram : datagrams)
+            if (datagram.generation == m_generation) handleMeters(datagram.message);
+    });
     m_io = std::make_shared<ConsoleIO>(
-        *m_queue, this, [this] { return m_generation; }, std::move(events));
+        *m_queue, this, [this] { return m_generation; }, std::move(events), m_meterBox);
 
     auto make = [this](StripKind kind, std::vector<StripState*>& into) {
         for (int n = 1; n <= count(kind); ++n) {
@@ -113,6 +118,7 @@ X32Console::X32Console(QUuid id, QString displayName, QString host, quint16 port
 }
 
 X32Console::~X32Console() {
+    if (m_meterPump) m_meterPump->close(m_meterBox);
     m_sync.reset();
     m_pollTimer.reset();
     m_party.reset();

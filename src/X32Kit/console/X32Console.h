@@ -3,6 +3,7 @@
 #include "X32Kit/console/ConnectionState.h"
 #include "X32Kit/console/ConsoleTiming.h"
 #include "X32Kit/console/LinkedChange.h"
+#include "X32Kit/console/MeterPump.h"
 #include "X32Kit/console/PartyMode.h"
 #include "X32Kit/model/Processing.h"
 #include "X32Kit/model/StripState.h"
@@ -13,6 +14,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -319,6 +321,9 @@ private:
     // captures m_io weakly; it never reads or writes the I/O state itself.
     std::unique_ptr<SerialQueue> m_queue;
     std::shared_ptr<ConsoleIO> m_io;
+    // Where the I/O side puts the strips' meter datagrams; the pump hands them back on its clock.
+    QPointer<MeterPump> m_meterPump;
+    std::shared_ptr<MeterPump::Box> m_meterBox;
 };
 
 } // namespace x32

@@ -2,6 +2,7 @@
 // stray senders, reconnects and send errors. Intervals are shrunk (ticks of 0.1 s) so that every
 // wait stays short and bounded.
 #include "ConsoleRig.h"
+#include "X32Kit/console/MeterBlobs.h"
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/osc/SerialQueue.h"
 #include "support/StalledLookup.h"
@@ -165,6 +166,38 @@ TEST(X32ConsoleConnection, ConnectedConsoleFallingSilent) {
         EXPECT_EQ(strip->meter().level(), 0.0f) << strip->id().toStdString();
     f.setSilent(false);
     EXPECT_TRUE(f.waitFor(ConnectionState::Kind::connected));
+}
+
+TEST(X32ConsoleConnection, AMeterFrameAloneBringsTheConsoleOnline) {
+    // A console that, so far, has sent nothing but one meter frame: a socket in its place.
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof local;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0) << errno;
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length), 0);
+    X32Console console(QUuid::createUuid(), QStringLiteral("Quiet"), QStringLiteral("127.0.0.1"),
+                       ntohs(local.sin_port), false, false);
+    console.setTiming(Fixture::fastTiming());
+    console.connect();
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    char first[512];
+    ASSERT_GT(
+        ::recvfrom(fd, first, sizeof first, 0, reinterpret_cast<sockaddr*>(&from), &fromLength), 0);
+    const QByteArray meters =
+        OSCMessage(QStringLiteral("/meters/0"),
+                   {OSCArgument(MeterBlobs::writeLevels(std::vector<float>(70, 0.5f)))})
+            .encoded();
+    ASSERT_EQ(::sendto(fd, meters.constData(), size_t(meters.size()), 0,
+                       reinterpret_cast<const sockaddr*>(&from), fromLength),
+              meters.size());
+    EXPECT_TRUE(waitUntil(
+        [&] { return console.state().kind() == ConnectionState::Kind::connected; }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return console.channels()[0]->meter().level() > 0; }, 1000));
+    ::close(fd);
 }
 
 TEST(X32ConsoleConnection, OnlyTheConsoleItselfIsListenedTo) {
