@@ -185,7 +185,7 @@ void ConsoleIO::deliver(int gen) {
     assertQueue();
     if (inbox.empty() && !inboxCameOnline) return;
     // One event and one wake-up of the main thread for the whole read, however many datagrams
-    // (a meter frame is two) it brought.
+    // (eight replies to a chunk of queries) it brought.
     toMain(gen,
            [cameOnline = std::exchange(inboxCameOnline, false),
             msgs = std::exchange(inbox, {})](const Events& e) { e.received(cameOnline, msgs); });
