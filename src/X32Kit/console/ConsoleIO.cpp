@@ -43,7 +43,9 @@ ConsoleIO::ConsoleIO(SerialQueue& queue, QObject* owner, std::function<int()> ge
                      Events events, std::shared_ptr<MeterPump::Box> meters)
     : m_owner(std::make_shared<const Owner>(Owner{owner, std::move(generation), std::move(events)}))
     , m_queue(&queue)
-    , m_meters(std::move(meters)) {}
+    , m_meters(std::move(meters)) {
+    Q_ASSERT(m_meters);
+}
 
 template <class F>
 void ConsoleIO::toMain(int gen, F fn) {
@@ -172,7 +174,7 @@ void ConsoleIO::receive(const QByteArray& bytes, int gen) {
     // The strips' meters reach the main thread on the pump's clock, with every other console's.
     for (std::size_t i = before; i < inbox.size();) {
         const QString& address = inbox[i].address;
-        if (m_meters && (address == meters0Address || address == meters2Address)) {
+        if (address == meters0Address || address == meters2Address) {
             m_meters->put(gen, std::move(inbox[i]));
             inbox.erase(inbox.begin() + qsizetype(i));
         } else {

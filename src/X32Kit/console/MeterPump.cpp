@@ -1,6 +1,7 @@
 #include "X32Kit/console/MeterPump.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 
 #include <algorithm>

@@ -3,7 +3,6 @@
 #include "X32Kit/osc/OSC.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 
 #include <atomic>
