@@ -2,6 +2,8 @@
 
 #include "X32UI/controls/Accessibility.h"
 
+#include <QCursor>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -31,6 +33,8 @@ void ContinuousControl::setHoverID(const HoverID& id) {
     HoverControlRouter::shared().endHover(hoverID(), this);
     m_highlight.setID(id);
     update();
+    // Under a pointer at rest (a fader turning to a bus's send) it stays the hovered control.
+    hoverIfStillOver();
 }
 
 HoverControlRouter::Target ContinuousControl::hoverTarget() {
@@ -85,8 +89,39 @@ void ContinuousControl::mouseDoubleClickEvent(QMouseEvent* event) {
         report(m_behaviour.defaultValue);
 }
 
+// Qt hands a control pointer moves only while it is enabled, but keeps its enter, leave and
+// under-mouse bookkeeping while it is not, and tells a control shown under a pointer at rest by an
+// enter alone. A control dimmed, hidden or given another identity and back in use under a still
+// pointer gets no move to take the hover with: it takes it from the bookkeeping, so the wheel and
+// the space bar reach it without the pointer moving first.
+void ContinuousControl::enterEvent(QEnterEvent* event) {
+    hoverIfOver(event->position());
+}
+
 void ContinuousControl::leaveEvent(QEvent*) {
     HoverControlRouter::shared().endHover(hoverID(), this);
+}
+
+void ContinuousControl::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) {
+        // A disabled control takes no input: neither may the wheel or the space bar work it.
+        if (!isEnabled())
+            HoverControlRouter::shared().endHover(hoverID(), this);
+        else
+            hoverIfStillOver();
+    }
+    QWidget::changeEvent(event);
+}
+
+void ContinuousControl::hoverIfOver(QPointF at) {
+    if (isEnabled() && isVisible() && pointerRect().contains(at))
+        HoverControlRouter::shared().hover(hoverTarget());
+}
+
+void ContinuousControl::hoverIfStillOver() {
+    // underMouse() first: of a screen's controls only the one under the pointer asks the window
+    // system where the pointer is.
+    if (underMouse() && isEnabled() && isVisible()) hoverIfOver(mapFromGlobal(QCursor::pos()));
 }
 
 // Wheel and space bar reach a control only through the router, whichever control shows first.

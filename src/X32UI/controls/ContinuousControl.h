@@ -55,12 +55,20 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void report(float value) const;
+    // Takes the hover when the pointer, at `at` in this control's coordinates, is over the part
+    // that takes it and the control can be worked.
+    void hoverIfOver(QPointF at);
+    // The same where Qt last saw the pointer over this control, without a pointer event to say
+    // where: asks the window system for the pointer's place.
+    void hoverIfStillOver();
 
     Behaviour m_behaviour;
     float m_value;
