@@ -349,8 +349,12 @@ void ConsoleView::showMixTarget() {
         view->setSendBus(bus);
     StripState& shown = bus ? *m_console.buses()[size_t(*bus - 1)] : *m_console.main();
     ChannelStripView* current = masterStrip(shown);
+    // The others go first: shown beside them, the strip would be laid out in a part of the
+    // column and then grow under the pointer, and Qt tells a control under a pointer at rest
+    // only of being shown, not of being moved there.
     for (const auto& [strip, view] : m_masterStrips)
-        view->setVisible(view == current);
+        if (view != current) view->hide();
+    current->show();
     m_masterLabel->setText(bus ? QStringLiteral("BUS MASTER") : QStringLiteral(" "));
     Theme::setTextColor(m_masterLabel, bus ? Theme::sends() : Theme::grey(1, 0.35));
 }

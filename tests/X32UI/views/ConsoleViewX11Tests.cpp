@@ -266,6 +266,19 @@ TEST_F(OneConsole, TheControlUnderAStillPointerTakesTheWheelAndSpaceBarBack) {
              t.comeBack();
              return t.channelFader(covered);
          }},
+        {"the master strip hidden and shown again",
+         [](OneConsole& t) {
+             FaderControl* master = t.view->masterStripView()->faderControl();
+             t.pointAt(master);
+             // Bus 3's master takes Main LR's place, and then gives it back.
+             t.view->state().setMixTarget(3);
+             FaderControl* bus = t.view->masterStripView()->faderControl();
+             EXPECT_TRUE(waitUntil(
+                 [&] { return HoverControlRouter::shared().isHovered(bus->hoverID(), bus); }));
+             t.view->state().setMixTarget(0);
+             const StripState& main = *t.rig->console->main();
+             return Reach{master, main.paths().fader, main.paths().on};
+         }},
         {"the fader turning to a bus's send",
          [](OneConsole& t) {
              t.pointAt(t.fader(1));
