@@ -169,7 +169,14 @@ void ConsoleIO::receive(const QByteArray& bytes, int gen) {
     const std::size_t before = inbox.size();
     OSCMessage::decode(bytes, inbox);
     if (inbox.size() == before) return;
-    if (!ioOnline) inboxCameOnline = true;
+    if (!ioOnline) {
+        inboxCameOnline = true;
+        // A console answering after silence may have restarted and forgotten its listeners, and
+        // the last renewal may have gone out while it was away. Renewed before the main thread
+        // hears of it, so they leave ahead of the synchronisation's queries: whatever the console
+        // changes after answering a query is reported to this side.
+        sendSubscriptions(gen);
+    }
     ioOnline = true;
     // The strips' meters reach the main thread on the pump's clock, with every other console's.
     for (std::size_t i = before; i < inbox.size();) {

@@ -8,6 +8,7 @@
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/model/X32Types.h"
 #include "support/MirrorCheck.h"
+#include "x32sim/SimSubscriptions.h"
 
 #include <gtest/gtest.h>
 
@@ -282,5 +283,45 @@ TEST(X32ConsoleSync, SteadyHeadampReportsLeaveThePollRunningAndEndSoonAfter) {
         EXPECT_TRUE(waitUntil([&] { return !f.console->isSyncing(); }, 5000))
             << "still synchronising " << after.elapsed() << " ms after the last report";
         f.sim.setFaults({});
+    }
+}
+
+// A console back after silence may have restarted and forgotten who listens to it. What it changes
+// after answering a synchronisation's query, before that synchronisation ends, reaches the mirror
+// through its reports: the synchronisation never ends on a value the console no longer holds. The
+// background poll, which would mend it later, stays out. Both ways of coming back: a connected
+// console that restarts, and one still starting while the program connects.
+TEST(X32ConsoleSync, WhatTheConsoleChangesWhileSynchronisingIsMirroredWhenItEnds) {
+    const QString xremote = QStringLiteral("/xremote");
+    const QString name = QStringLiteral("/ch/01/config/name");
+    for (const bool connectedBefore : {true, false}) {
+        SCOPED_TRACE(connectedBefore ? "the console restarts" : "the console starts late");
+        X32Console::Timing timing = Fixture::fastTiming();
+        timing.pollFirst = 600;
+        timing.retrySlack = 0.15;
+        Fixture f(timing);
+        if (connectedBefore) f.connectAndSync();
+        f.setSilent(true);
+        if (!connectedBefore) f.console->connect();
+        ASSERT_TRUE(f.waitFor(ConnectionState::Kind::noResponse));
+
+        // The console forgets its listeners right after the program's latest renewal, and
+        // answers again.
+        const int renewals = f.sim.receivedCount(xremote);
+        ASSERT_TRUE(waitUntil([&] { return f.sim.receivedCount(xremote) > renewals; }));
+        f.sim.advanceClock(SimSubscriptions::lifetime);
+        ASSERT_EQ(f.sim.remoteClientCount(), 0);
+        const int asked = f.queries(name);
+        f.setSilent(false);
+
+        ASSERT_TRUE(waitUntil([&] { return f.queries(name) > asked; }));
+        ASSERT_TRUE(f.console->isSyncing());
+        ASSERT_TRUE(f.sim.setValue(name, OSCArgument(QStringLiteral("Changed"))));
+        std::optional<QString> atEnd;
+        QObject::connect(f.console.get(), &X32Console::isSyncingChanged, [&] {
+            if (!f.console->isSyncing() && !atEnd) atEnd = f.ch(1).name();
+        });
+        ASSERT_TRUE(waitUntil([&] { return atEnd.has_value(); }, 5000));
+        EXPECT_EQ(*atEnd, QStringLiteral("Changed"));
     }
 }
