@@ -1,12 +1,15 @@
 #include "X32UI/models/SavedConsoleList.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTemporaryFile>
+#include <QVariantMap>
 
 #include <cmath>
 #include <optional>
@@ -90,6 +93,60 @@ std::vector<QByteArray> objectsOfBrokenArray(const QByteArray& bytes) {
     return objects;
 }
 
+// What a settings file holds, read from a private copy of its bytes. QSettings keeps what it
+// once parsed of a file for the whole process, and a damage it parsed before is not reported
+// again; a copy under a name of its own is parsed afresh.
+struct FileReading {
+    // The list's entry; invalid when there is none.
+    QVariant list;
+    // The whole file read as settings; false also for a file that exists and cannot be read.
+    bool clean = true;
+};
+
+FileReading readSettingsFile(const QString& path) {
+    FileReading reading;
+    if (!QFileInfo::exists(path)) return reading;
+    QFile file(path);
+    QTemporaryFile copy;
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || !copy.open() ||
+        copy.write(file.readAll()) != file.size() || !copy.flush()) {
+        reading.clean = false;
+        return reading;
+    }
+    const QSettings settings(copy.fileName(), QSettings::IniFormat);
+    reading.list = settings.value(SavedConsoleList::key());
+    // Sections are parsed when first used: this parses them all, so the status covers the file.
+    static_cast<void>(settings.allKeys());
+    reading.clean = settings.status() == QSettings::NoError;
+    return reading;
+}
+
+// The stored entry as a list; not clean when anything of it was skipped.
+SavedConsoleList::Decoded decodeStored(const QVariant& stored) {
+    if (stored.typeId() == QMetaType::QByteArray)
+        return SavedConsoleList::decode(stored.toByteArray());
+    if (stored.typeId() == QMetaType::QString) {
+        // A list edited by hand reads back as text; so does one whose line was cut off, which
+        // lost the closing parenthesis of the settings' byte-array form.
+        const QString text = stored.toString();
+        const QString byteArrayForm = QStringLiteral("@ByteArray(");
+        return SavedConsoleList::decode(text.startsWith(byteArrayForm)
+                                            ? text.mid(byteArrayForm.size()).toUtf8()
+                                            : text.toUtf8());
+    }
+    SavedConsoleList::Decoded decoded;
+    decoded.clean = !stored.isValid();
+    return decoded;
+}
+
+// A key of the kind this program writes: words of letters, digits, dots, dashes and
+// underscores, groups parted by slashes.
+bool isPlainKey(const QString& name) {
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_.-]+(/[A-Za-z0-9_.-]+)*")));
+    return form.match(name).hasMatch();
+}
+
 } // namespace
 
 QByteArray SavedConsoleList::encode(const std::vector<SavedConsole>& consoles) {
@@ -132,38 +189,56 @@ QString SavedConsoleList::fileName() {
     return QSettings().fileName();
 }
 
+QString SavedConsoleList::backupFileName() {
+    const QString first = fileName() + QStringLiteral(".bak");
+    QString name = first;
+    for (int number = 2; QFileInfo::exists(name); ++number)
+        name = first + u'.' + QString::number(number);
+    return name;
+}
+
 std::vector<SavedConsole> SavedConsoleList::read() {
-    const QSettings settings;
-    const QVariant stored = settings.value(key());
-    Decoded decoded;
-    if (settings.status() != QSettings::NoError) {
-        decoded.clean = false;
-    } else if (stored.typeId() == QMetaType::QByteArray) {
-        decoded = decode(stored.toByteArray());
-    } else if (stored.typeId() == QMetaType::QString) {
-        // A list edited by hand reads back as text; so does one whose line was cut off, which
-        // lost the closing parenthesis of the settings' byte-array form.
-        const QString text = stored.toString();
-        const QString byteArrayForm = QStringLiteral("@ByteArray(");
-        decoded = text.startsWith(byteArrayForm) ? decode(text.mid(byteArrayForm.size()).toUtf8())
-                                                 : decode(text.toUtf8());
-    } else if (stored.isValid()) {
-        decoded.clean = false;
-    }
-    m_keepOriginal = !decoded.clean;
+    const FileReading file = readSettingsFile(fileName());
+    const Decoded decoded = decodeStored(file.list);
+    m_damaged = !file.clean || !decoded.clean;
+    m_copied = false;
     return decoded.consoles;
 }
 
 bool SavedConsoleList::write(const std::vector<SavedConsole>& consoles) {
-    if (m_keepOriginal && QFile::exists(fileName())) {
-        QFile::remove(backupFileName());
-        if (!QFile::copy(fileName(), backupFileName())) return false;
+    const QString file = fileName();
+    const auto holdsTheList = [&](const FileReading& reading) {
+        return reading.list.isValid() && decodeStored(reading.list).consoles == consoles;
+    };
+    // A file damaged behind this program's back since it was read is kept too.
+    if (!m_damaged && !readSettingsFile(file).clean) m_damaged = true;
+    if (!m_damaged) {
+        QSettings settings;
+        settings.setValue(key(), encode(consoles));
+        settings.sync();
+        return holdsTheList(readSettingsFile(file));
     }
-    QSettings settings;
-    settings.setValue(key(), encode(consoles));
-    settings.sync();
-    if (settings.status() != QSettings::NoError) return false;
-    m_keepOriginal = false;
+    if (!m_copied && QFileInfo::exists(file)) {
+        if (!QFile::copy(file, backupFileName())) return false;
+        m_copied = true;
+    }
+    {
+        QSettings settings;
+        // Each key of a damaged file whose name is of the kind this program writes is kept, with
+        // the value it read as; what else the damage made of the file lives on in the copy only.
+        // QSettings would write such leftovers back in a shape that fails to read again.
+        QVariantMap kept;
+        for (const QString& name : settings.allKeys())
+            if (name != key() && isPlainKey(name)) kept.insert(name, settings.value(name));
+        settings.clear();
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+            settings.setValue(it.key(), it.value());
+        settings.setValue(key(), encode(consoles));
+        settings.sync();
+    }
+    if (!holdsTheList(readSettingsFile(file))) return false;
+    m_damaged = false;
+    m_copied = false;
     return true;
 }
 

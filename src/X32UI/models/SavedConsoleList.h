@@ -25,9 +25,12 @@ struct SavedConsole {
 // it: under "savedConsoles.v1" the JSON bytes of an array of {id, name, host, port, linked,
 // autoConnect} records (compact, keys in this order, the id in upper case).
 //
-// Reading takes every valid record and skips only the bad ones. Until a read has taken the whole
-// stored value, the settings file is kept beside itself (".bak") before it is first written over,
-// so nothing the user had is lost to a damaged file. Main thread only.
+// Reading takes every valid record and skips only the bad ones, and takes the list whatever else
+// of the file is damaged. A file that did not read cleanly, the list or anything else in it, is
+// copied beside itself before it is first written over, under a name no earlier copy holds, and
+// is then written whole and clean: the list and the other entries that read as plain keys. So
+// nothing the user had is lost to a damaged file, and no later save touches the copy. A save
+// succeeds when the file, read back from the disk, holds the list. Main thread only.
 class SavedConsoleList {
 public:
     static QString key() { return QStringLiteral("savedConsoles.v1"); }
@@ -44,18 +47,22 @@ public:
 
     // The list stored in the settings, empty when there is none.
     std::vector<SavedConsole> read();
-    // Replaces the stored list. False when it could not be written, or when the damaged file it
-    // would replace could not be kept first (the file is then left as it is).
+    // Replaces the stored list. False when the file does not hold the list afterwards, or when
+    // the damaged file it would replace could not be copied first (the file is then left as it
+    // is).
     bool write(const std::vector<SavedConsole>& consoles);
 
-    // Whether everything stored was read (also when nothing was stored).
-    bool readCleanly() const { return !m_keepOriginal; }
-    // The settings file, and where a damaged one is kept.
+    // The settings file.
     static QString fileName();
-    static QString backupFileName() { return fileName() + QStringLiteral(".bak"); }
+    // Where the next copy of a damaged settings file goes: the first of ".bak", ".bak.2",
+    // ".bak.3"… beside the file that does not exist yet.
+    static QString backupFileName();
 
 private:
-    bool m_keepOriginal = false;
+    // The file on the disk did not read cleanly: the next save copies it and writes it clean.
+    bool m_damaged = false;
+    // That copy is made: a save that failed after it does not copy the same file again.
+    bool m_copied = false;
 };
 
 } // namespace x32::ui

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -144,50 +145,118 @@ QStringList names(const AppModel& model) {
     return list;
 }
 
-// Every valid record is read and only the bad ones are skipped. A value that did not read cleanly
-// stays stored, untouched, until the first save, which keeps the whole settings file beside
-// itself first; a clean one is replaced without a copy.
+// Bytes a damaged disk or a bad copy leaves: every byte value, line breaks, brackets and equals
+// signs among them. The same bytes every run.
+QByteArray junk(qsizetype size, quint32 seed) {
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = char(random.bounded(256));
+    return bytes;
+}
+
+// The names of the list in a settings file, and whether the whole file reads as settings. Read
+// from a copy: QSettings keeps what it parsed of a file for the whole process.
+struct FileContent {
+    QStringList names;
+    bool clean = false;
+};
+FileContent readBack(const QString& path) {
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(u"copy.conf"_s);
+    if (!QFile::copy(path, copy)) return {};
+    const QSettings settings(copy, QSettings::IniFormat);
+    FileContent content;
+    for (const auto& console :
+         ui::SavedConsoleList::decode(settings.value(AppModel::defaultsKey()).toByteArray())
+             .consoles)
+        content.names << console.name;
+    static_cast<void>(settings.allKeys());
+    content.clean = settings.status() == QSettings::NoError;
+    return content;
+}
+
+// The copies of the settings file beside it, by name.
+QStringList backups(const QString& file) {
+    const QFileInfo info(file);
+    return QDir(info.path()).entryList({info.fileName() + u".bak*"_s}, QDir::Files, QDir::Name);
+}
+
+// Every valid record is read and only the bad ones are skipped, whatever else of the file is
+// damaged. A file that did not read cleanly stays untouched until the first save, which copies it
+// beside itself and writes it clean; no later save touches that copy, and a file damaged again
+// before a later start gets a copy of its own. A clean file is replaced without a copy.
 TEST_F(AppModelTest, EveryValidRecordIsReadAndADamagedFileIsKeptBeforeTheFirstSave) {
     const QByteArray foh = record(id1, u"FOH"_s, u"127.0.0.1"_s, 10023, false, false);
     const QByteArray mon = record(id3, u"Mon"_s, u"127.0.0.1"_s, 10024, false, false);
     const QByteArray b = record(id2, u"B"_s, u"h"_s, 1, true, false);
     const auto between = [&](const QByteArray& bad) { return list({foh, bad, mon}); };
     const QStringList both{u"FOH"_s, u"Mon"_s};
+    const QByteArray tenMegabytes = junk(10 * 1024 * 1024, 1);
     const struct {
         const char* name;
-        QVariant value;
+        QVariant value;  // none: the file holds only the junk
+        QByteArray junk; // appended to the file
         QStringList read;
         bool clean;
     } rows[] = {
-        {"port 70000", between(record(id2, u"B"_s, u"h"_s, 70000, false, false)), both, false},
-        {"port -1", between(record(id2, u"B"_s, u"h"_s, -1, false, false)), both, false},
-        {"port 1.5", between(QByteArray(b).replace("\"port\":1,", "\"port\":1.5,")), both, false},
-        {"port as text", between(QByteArray(b).replace("\"port\":1,", "\"port\":\"1\",")), both,
+        {"port 70000", between(record(id2, u"B"_s, u"h"_s, 70000, false, false)), {}, both, false},
+        {"port -1", between(record(id2, u"B"_s, u"h"_s, -1, false, false)), {}, both, false},
+        {"port 1.5",
+         between(QByteArray(b).replace("\"port\":1,", "\"port\":1.5,")),
+         {},
+         both,
          false},
-        {"linked as text", between(QByteArray(b).replace("\"linked\":true", "\"linked\":\"true\"")),
-         both, false},
-        {"name null", between(QByteArray(b).replace("\"name\":\"B\"", "\"name\":null")), both,
+        {"port as text",
+         between(QByteArray(b).replace("\"port\":1,", "\"port\":\"1\",")),
+         {},
+         both,
          false},
-        {"no autoConnect", between(QByteArray(b).replace(",\"autoConnect\":false", "")), both,
+        {"linked as text",
+         between(QByteArray(b).replace("\"linked\":true", "\"linked\":\"true\"")),
+         {},
+         both,
          false},
-        {"id not a UUID", between(record(u"not-a-uuid"_s, u"B"_s, u"h"_s, 1, false, false)), both,
+        {"name null",
+         between(QByteArray(b).replace("\"name\":\"B\"", "\"name\":null")),
+         {},
+         both,
          false},
-        {"id in braces", between(record(u"{%1}"_s.arg(id2), u"B"_s, u"h"_s, 1, false, false)), both,
+        {"no autoConnect",
+         between(QByteArray(b).replace(",\"autoConnect\":false", "")),
+         {},
+         both,
          false},
-        {"a record that is no object", between("42"), both, false},
+        {"id not a UUID",
+         between(record(u"not-a-uuid"_s, u"B"_s, u"h"_s, 1, false, false)),
+         {},
+         both,
+         false},
+        {"id in braces",
+         between(record(u"{%1}"_s.arg(id2), u"B"_s, u"h"_s, 1, false, false)),
+         {},
+         both,
+         false},
+        {"a record that is no object", between("42"), {}, both, false},
         {"cut short in the last record",
          list({foh, b, mon}).chopped(12),
+         {},
          {u"FOH"_s, u"B"_s},
          false},
         {"cut short after a brace in a name",
          list({foh, record(id2, u"{[B"_s, u"h"_s, 1, false, false)}).chopped(1),
+         {},
          {u"FOH"_s, u"{[B"_s},
          false},
-        {"not JSON", QByteArray("[{\"id\":"), {}, false},
-        {"not an array", QByteArray("{}"), {}, false},
-        {"a number", 42, {}, false},
-        {"text instead of bytes", QString::fromUtf8(list({foh, mon})), both, true},
-        {"a clean list", list({foh, mon}), both, true},
+        {"not JSON", QByteArray("[{\"id\":"), {}, {}, false},
+        {"not an array", QByteArray("{}"), {}, {}, false},
+        {"a number", 42, {}, {}, false},
+        {"a clean list and 10 MB of junk", list({foh, mon}), tenMegabytes, both, false},
+        {"a bad record and a line of junk", between("42"), "\x01\xff no equals sign\n", both,
+         false},
+        {"junk only", {}, tenMegabytes, {}, false},
+        {"text instead of bytes", QString::fromUtf8(list({foh, mon})), {}, both, true},
+        {"a clean list", list({foh, mon}), {}, both, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -195,32 +264,70 @@ TEST_F(AppModelTest, EveryValidRecordIsReadAndADamagedFileIsKeptBeforeTheFirstSa
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-        store(row.value);
-        QSettings().sync();
         const QString file = QSettings().fileName();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        if (row.value.isValid()) {
+            store(row.value);
+            QSettings().sync();
+        }
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::Append));
+            out.write(row.junk);
+        }
         const QByteArray original = fileBytes(file);
         ASSERT_FALSE(original.isEmpty());
-        const QString backup = file + u".bak"_s;
+        // The copies expected beside the file, oldest first: ".bak", ".bak.2", …
+        QList<QByteArray> copies;
+        if (!row.clean) copies << original;
+        const auto expectCopies = [&] {
+            QStringList expected;
+            for (qsizetype i = 0; i < copies.size(); ++i)
+                expected << QFileInfo(file).fileName() + u".bak"_s +
+                                (i == 0 ? QString() : u"."_s + QString::number(i + 1));
+            ASSERT_EQ(backups(file), expected);
+            for (qsizetype i = 0; i < copies.size(); ++i)
+                EXPECT_EQ(fileBytes(QFileInfo(file).dir().filePath(expected.at(i))), copies.at(i))
+                    << expected.at(i).toStdString();
+        };
+        // A damage of its own each time, which must get a copy of its own.
+        const auto damageAgain = [&] {
+            const QByteArray damaged = fileBytes(file) + "\x01 a broken line\n";
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(damaged);
+            copies << damaged;
+        };
+        const auto add = [&](AppModel& model, const QString& name, const QStringList& expected) {
+            model.addConsole(name, u"127.0.0.1"_s, 10023, false);
+            EXPECT_FALSE(model.hasSaveFailed());
+            EXPECT_EQ(names(model), expected);
+            const FileContent content = readBack(file);
+            EXPECT_EQ(content.names, expected);
+            EXPECT_TRUE(content.clean);
+        };
+        QStringList saved = row.read;
         {
             AppModel model(true);
             EXPECT_EQ(names(model), row.read);
             spin(10);
-            EXPECT_EQ(stored(), row.value);
-            EXPECT_FALSE(QFile::exists(backup));
+            EXPECT_EQ(fileBytes(file), original);
+            EXPECT_TRUE(backups(file).isEmpty());
 
-            model.addConsole(u"New"_s, u"127.0.0.1"_s, 10023, false);
-            EXPECT_FALSE(model.hasSaveFailed());
-            EXPECT_EQ(QFile::exists(backup), !row.clean);
-            if (!row.clean) {
-                EXPECT_EQ(fileBytes(backup), original);
-            }
-            // Only the first save keeps the file.
-            QFile::remove(backup);
-            model.addConsole(u"Newer"_s, u"127.0.0.1"_s, 10025, false);
-            EXPECT_FALSE(QFile::exists(backup));
+            add(model, u"New"_s, saved << u"New"_s);
+            add(model, u"Newer"_s, saved << u"Newer"_s);
+            expectCopies();
+            // Damaged while the program runs.
+            damageAgain();
+            add(model, u"Third"_s, saved << u"Third"_s);
+            expectCopies();
         }
+        // Damaged before a later start.
+        damageAgain();
         AppModel reloaded(true);
-        EXPECT_EQ(names(reloaded), (row.read + QStringList{u"New"_s, u"Newer"_s}));
+        EXPECT_EQ(names(reloaded), saved);
+        add(reloaded, u"Fourth"_s, saved << u"Fourth"_s);
+        expectCopies();
     }
 }
 
