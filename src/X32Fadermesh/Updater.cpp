@@ -192,12 +192,17 @@ void Updater::finished(QNetworkReply* reply, bool userInitiated) {
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
     const QNetworkReply::NetworkError error = reply->error();
-    // A body cut off for its length counts as a body that does not decode.
+    // A body cut off for its length is a feed refused for its content.
     const bool failed = !tooLong && error != QNetworkReply::NoError &&
                         !(statusAttribute.isValid() && isHttpStatusError(error));
 
     std::optional<Latest> latest;
-    if (!failed && !tooLong && !body.isEmpty()) latest = decodeLatest(body);
+    // Why a feed the site did send was not taken.
+    QString refusal;
+    if (tooLong)
+        refusal = QStringLiteral("The update feed is longer than %1 KB.").arg(feedLimit / 1024);
+    else if (!failed)
+        latest = decodeLatest(body, &refusal);
     if (latest && status == 200) {
         handle(*latest, userInitiated);
         return;
@@ -211,6 +216,8 @@ void Updater::finished(QNetworkReply* reply, bool userInitiated) {
                           : reply->errorString());
     } else if (status == 404) {
         couldNotCheck(QStringLiteral("No release has been published yet."));
+    } else if (status == 200) {
+        couldNotCheck(refusal);
     } else {
         couldNotCheck(QStringLiteral("The update site answered with an error (") +
                       QString::number(status) + QStringLiteral(")."));
@@ -259,16 +266,46 @@ std::optional<QUrl> Updater::siteFromText(const QString& text) {
     return url;
 }
 
-std::optional<Updater::Latest> Updater::decodeLatest(const QByteArray& body) {
+std::optional<Updater::Latest> Updater::decodeLatest(const QByteArray& body, QString* why) {
+    const auto refuse = [why](const QString& reason) -> std::optional<Latest> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    const auto notText = [](const QString& key) {
+        return QStringLiteral("The update feed's \"%1\" is not text.").arg(key);
+    };
+    if (body.trimmed().isEmpty()) return refuse(QStringLiteral("The update feed is empty."));
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+    if (parseError.error != QJsonParseError::NoError)
+        return refuse(QStringLiteral("The update feed is not valid JSON."));
+    if (!document.isObject())
+        return refuse(QStringLiteral("The update feed is not a JSON object."));
     const QJsonObject object = document.object();
-    const auto version = requiredString(object, QStringLiteral("version"));
-    const auto notes = optionalString(object, QStringLiteral("notes"));
-    const auto url = requiredString(object, QStringLiteral("url"));
-    const auto page = optionalString(object, QStringLiteral("page"));
-    if (!version || !notes || !url || !page || !isVersionNumber(*version)) return std::nullopt;
+    const auto required = [&](const QString& key) {
+        const auto text = requiredString(object, key);
+        if (!text && why)
+            *why = object.contains(key) ? notText(key)
+                                        : QStringLiteral("The update feed has no \"%1\".").arg(key);
+        return text;
+    };
+    const auto optional = [&](const QString& key) {
+        const auto text = optionalString(object, key);
+        if (!text && why) *why = notText(key);
+        return text;
+    };
+    const auto version = required(QStringLiteral("version"));
+    if (!version) return std::nullopt;
+    if (!isVersionNumber(*version))
+        return refuse(QStringLiteral("The update feed's version is not a version number (digits "
+                                     "and dots, at most %1 characters).")
+                          .arg(versionLimit));
+    const auto url = required(QStringLiteral("url"));
+    if (!url) return std::nullopt;
+    const auto notes = optional(QStringLiteral("notes"));
+    if (!notes) return std::nullopt;
+    const auto page = optional(QStringLiteral("page"));
+    if (!page) return std::nullopt;
     return Latest{*version, *notes, *url, *page};
 }
 

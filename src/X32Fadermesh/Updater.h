@@ -80,8 +80,8 @@ public:
     // The site for a configured text: trimmed of blanks and tabs, it must begin with "https://".
     static std::optional<QUrl> siteFromText(const QString& text);
     // The feed, or none when the body is not a JSON object of the expected shape or its version
-    // is not a version number.
-    static std::optional<Latest> decodeLatest(const QByteArray& body);
+    // is not a version number; `why` then receives the reason, as a sentence for the user.
+    static std::optional<Latest> decodeLatest(const QByteArray& body, QString* why = nullptr);
     // The alert that offers `latest` to a user running `current`.
     static Alert availableAlert(const Latest& latest, const QString& current, bool userInitiated);
     // The address the Download button may open: only a well-formed https address, so a feed

@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <variant>
 
 using x32::Updater;
 using Button = Updater::Button;
@@ -105,12 +107,13 @@ TEST(UpdaterSite, OnlyAnHttpsAddressConfiguresTheCheck) {
     EXPECT_EQ(Updater(QString(), QString()).current(), QStringLiteral("0"));
 }
 
+// A refused feed is refused whole, and the user check says why.
 TEST(UpdaterFeed, DecodesTheFeedOrRejectsItWhole) {
     using L = Updater::Latest;
     struct Row {
         const char* name;
         const char* body;
-        std::optional<L> latest;
+        std::variant<L, const char*> expected; // the feed, or why it is refused
     };
     const auto s = [](const char* text) { return QString::fromUtf8(text); };
     const Row rows[] = {
@@ -122,20 +125,37 @@ TEST(UpdaterFeed, DecodesTheFeedOrRejectsItWhole) {
         {"null optionals", R"({"version":"1","notes":null,"url":"u","page":null})",
          L{s("1"), std::nullopt, s("u"), std::nullopt}},
         {"empty url", R"({"version":"1","url":""})", L{s("1"), std::nullopt, s(""), std::nullopt}},
-        {"missing version", R"({"url":"u"})", std::nullopt},
-        {"missing url", R"({"version":"1"})", std::nullopt},
-        {"null version", R"({"version":null,"url":"u"})", std::nullopt},
-        {"numeric version", R"({"version":1.3,"url":"u"})", std::nullopt},
-        {"numeric url", R"({"version":"1","url":7})", std::nullopt},
-        {"notes of the wrong kind", R"({"version":"1","url":"u","notes":["a"]})", std::nullopt},
-        {"page of the wrong kind", R"({"version":"1","url":"u","page":false})", std::nullopt},
-        {"array", R"([{"version":"1","url":"u"}])", std::nullopt},
-        {"not JSON", "<html>hello</html>", std::nullopt},
-        {"truncated", R"({"version":"1","url":"u")", std::nullopt},
-        {"empty object", "{}", std::nullopt},
+        {"missing version", R"({"url":"u"})", R"(The update feed has no "version".)"},
+        {"missing url", R"({"version":"1"})", R"(The update feed has no "url".)"},
+        {"null version", R"({"version":null,"url":"u"})",
+         R"(The update feed's "version" is not text.)"},
+        {"numeric version", R"({"version":1.3,"url":"u"})",
+         R"(The update feed's "version" is not text.)"},
+        {"numeric url", R"({"version":"1","url":7})", R"(The update feed's "url" is not text.)"},
+        {"notes of the wrong kind", R"({"version":"1","url":"u","notes":["a"]})",
+         R"(The update feed's "notes" is not text.)"},
+        {"page of the wrong kind", R"({"version":"1","url":"u","page":false})",
+         R"(The update feed's "page" is not text.)"},
+        {"a version that is no version number", R"({"version":"1.2-rc","url":"u"})",
+         "The update feed's version is not a version number (digits and dots, at most 32 "
+         "characters)."},
+        {"array", R"([{"version":"1","url":"u"}])", "The update feed is not a JSON object."},
+        {"not JSON", "<html>hello</html>", "The update feed is not valid JSON."},
+        {"truncated", R"({"version":"1","url":"u")", "The update feed is not valid JSON."},
+        {"empty object", "{}", R"(The update feed has no "version".)"},
+        {"only blanks", " \n", "The update feed is empty."},
     };
-    for (const Row& row : rows)
-        EXPECT_EQ(Updater::decodeLatest(QByteArray(row.body)), row.latest) << row.name;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QString why;
+        const std::optional<L> latest = Updater::decodeLatest(QByteArray(row.body), &why);
+        if (const L* expected = std::get_if<L>(&row.expected)) {
+            EXPECT_EQ(latest, *expected);
+        } else {
+            EXPECT_EQ(latest, std::nullopt);
+            EXPECT_EQ(why, QString::fromUtf8(std::get<const char*>(row.expected)));
+        }
+    }
 }
 
 // The version reaches an alert's title and the settings: only a short version number is taken.
@@ -477,10 +497,8 @@ TEST_F(UpdaterCheck, AnswersOfTheSiteBecomeTheRightAlerts) {
         {"newer-with-500", true,
          couldNotBecause(QStringLiteral("The update site answered with an error (500)."))},
         {"server-error", false, std::nullopt},
-        {"undecodable", true,
-         couldNotBecause(QStringLiteral("The update site answered with an error (200)."))},
-        {"empty", true,
-         couldNotBecause(QStringLiteral("The update site answered with an error (200)."))},
+        {"undecodable", true, couldNotBecause(QStringLiteral("The update feed has no \"url\"."))},
+        {"empty", true, couldNotBecause(QStringLiteral("The update feed is empty."))},
         {"undecodable", false, std::nullopt},
     };
     for (const Row& row : rows) {
@@ -575,18 +593,22 @@ TEST_F(UpdaterCheck, TheCheckIsBoundedInTimeAndSize) {
     const Alert timedOut{QStringLiteral("Couldn't check for updates"),
                          QStringLiteral("The request timed out."),
                          {Button::Ok}};
-    const Alert rejected{QStringLiteral("Couldn't check for updates"),
-                         QStringLiteral("The update site answered with an error (200)."),
-                         {Button::Ok}};
+    const auto couldNot = [](const char* why) {
+        return Alert{
+            QStringLiteral("Couldn't check for updates"), QString::fromUtf8(why), {Button::Ok}};
+    };
+    const Alert tooLong = couldNot("The update feed is longer than 64 KB.");
     struct Row {
         const char* route;
         std::optional<Alert> expected; // none: the newer version is offered
     };
     const Row rows[] = {
-        {"drip", timedOut},         // the whole feed would take 20 s
-        {"endless", rejected},      // cut at the limit, long before the deadline
-        {"too-long", rejected},     // one byte over
-        {"long-version", rejected}, // not a short version number
+        {"drip", timedOut},    // the whole feed would take 20 s
+        {"endless", tooLong},  // cut at the limit, long before the deadline
+        {"too-long", tooLong}, // one byte over
+        {"long-version",
+         couldNot("The update feed's version is not a version number (digits and dots, at most "
+                  "32 characters).")},
         {"long-notes", std::nullopt},
     };
     for (const Row& row : rows) {
