@@ -107,13 +107,14 @@ FileReading readSettingsFile(const QString& path) {
     FileReading reading;
     if (!QFileInfo::exists(path)) return reading;
     QFile file(path);
-    QTemporaryFile copy;
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || !copy.open() ||
-        copy.write(file.readAll()) != file.size() || !copy.flush()) {
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         reading.clean = false;
         return reading;
     }
-    const QSettings settings(copy.fileName(), QSettings::IniFormat);
+    QTemporaryFile copy;
+    const bool copied = copy.open() && copy.write(file.readAll()) == file.size() && copy.flush();
+    // Without room for a copy, what this process has read of the file has to do.
+    const QSettings settings(copied ? copy.fileName() : path, QSettings::IniFormat);
     reading.list = settings.value(SavedConsoleList::key());
     // Sections are parsed when first used: this parses them all, so the status covers the file.
     static_cast<void>(settings.allKeys());
