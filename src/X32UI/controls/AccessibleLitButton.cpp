@@ -5,17 +5,23 @@
 
 namespace x32::ui {
 
-namespace {
-
-QAccessible::Role roleOf(const LitButton& button) {
-    return button.kind() == LitButton::Kind::option ? QAccessible::RadioButton
-                                                    : QAccessible::Button;
-}
-
-} // namespace
-
 AccessibleLitButton::AccessibleLitButton(LitButton* button)
-    : QAccessibleWidget(button, roleOf(*button)) {}
+    : QAccessibleWidget(button, QAccessible::Button) {}
+
+QAccessible::Role AccessibleLitButton::role() const {
+    // The owner may set the kind after the interface was made. A switch is a check box: this
+    // Qt's bridge to the desktop's accessibility bus drops a button's checkable state, so only
+    // the role says that it switches.
+    switch (button()->kind()) {
+    case LitButton::Kind::toggle:
+        return QAccessible::CheckBox;
+    case LitButton::Kind::option:
+        return QAccessible::RadioButton;
+    case LitButton::Kind::action:
+        break;
+    }
+    return QAccessible::Button;
+}
 
 LitButton* AccessibleLitButton::button() const {
     return static_cast<LitButton*>(widget());

@@ -37,16 +37,21 @@ void* AccessibleSlider::interface_cast(QAccessible::InterfaceType type) {
     return QAccessibleWidget::interface_cast(type);
 }
 
+QString AccessibleSlider::shownValue() const {
+    if (auto* fader = qobject_cast<FaderControl*>(widget()))
+        return spokenFaderLevel(fader->value());
+    if (auto* pan = qobject_cast<PanControl*>(widget())) return X32Level::formatPan(pan->value());
+    if (auto* slider = qobject_cast<ParamSlider*>(widget()))
+        return trueMinus(slider->param().format(slider->value()));
+    return {};
+}
+
 QString AccessibleSlider::text(QAccessible::Text t) const {
-    if (t == QAccessible::Value) {
-        if (auto* fader = qobject_cast<FaderControl*>(widget()))
-            return spokenFaderLevel(fader->value());
-        if (auto* pan = qobject_cast<PanControl*>(widget()))
-            return X32Level::formatPan(pan->value());
-        if (auto* slider = qobject_cast<ParamSlider*>(widget()))
-            return trueMinus(slider->param().format(slider->value()));
-        return {};
-    }
+    if (t == QAccessible::Value) return shownValue();
+    // The desktop's accessibility bus carries a slider's value only as a number (the position
+    // 0…1 says nothing of decibels), but it does carry the description.
+    if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty())
+        return shownValue();
     if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
         // Unnamed by its owner, a parameter slider goes by its caption in its section.
         if (auto* slider = qobject_cast<ParamSlider*>(widget()))

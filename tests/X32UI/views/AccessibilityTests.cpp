@@ -100,7 +100,8 @@ TEST(Accessibility, MixerHasNamedSlidersMetersAndButtons) {
             EXPECT_TRUE(name.endsWith(QLatin1String(" meter"))) << name.toStdString();
             EXPECT_TRUE(i->state().readOnly);
             ++meters;
-        } else if (i->role() == QAccessible::Button || i->role() == QAccessible::RadioButton) {
+        } else if (i->role() == QAccessible::Button || i->role() == QAccessible::RadioButton ||
+                   i->role() == QAccessible::CheckBox) {
             EXPECT_TRUE(isSpeakable(name)) << "a button named \"" << name.toStdString() << "\"";
         }
     }
@@ -129,6 +130,10 @@ TEST(Accessibility, SoloAndMuteSayWhetherTheyAreOn) {
     QAccessibleInterface* solo = named(all, QStringLiteral("Ch 01 Kick solo"));
     QAccessibleInterface* mute = named(all, QStringLiteral("Ch 01 Kick mute"));
     ASSERT_TRUE(solo && mute);
+    // The desktop's accessibility bus (with this Qt) drops the checkable state of a button: only
+    // the role tells a screen reader that it switches something on and off.
+    EXPECT_EQ(solo->role(), QAccessible::CheckBox);
+    EXPECT_EQ(mute->role(), QAccessible::CheckBox);
     EXPECT_TRUE(solo->state().checkable);
     EXPECT_TRUE(solo->state().checked);
     EXPECT_TRUE(mute->state().checkable);
@@ -152,8 +157,13 @@ TEST(Accessibility, ValuesAndNamesFollowTheModel) {
     EXPECT_EQ(valueText(fader), QStringLiteral("+5.0 dB"));
     EXPECT_NEAR(currentValue(fader), 0.875, 1e-6);
     EXPECT_EQ(valueText(pan), QStringLiteral("L30"));
+    // The desktop's accessibility bus (with this Qt) carries a slider's value only as a number,
+    // 0…1 here, but it carries the description: that says the value as the strip shows it.
+    EXPECT_EQ(fader->text(QAccessible::Description), QStringLiteral("+5.0 dB"));
+    EXPECT_EQ(pan->text(QAccessible::Description), QStringLiteral("L30"));
     mixer.ch(1).setFader(0);
     EXPECT_EQ(valueText(fader), QStringLiteral("\u2212\u221E dB"));
+    EXPECT_EQ(fader->text(QAccessible::Description), QStringLiteral("\u2212\u221E dB"));
 
     // Half of full scale is 6 dB down.
     EXPECT_EQ(valueText(meter), QStringLiteral("silent"));
@@ -182,6 +192,10 @@ TEST(Accessibility, EditorSlidersAndSegmentedButtonsSayLabelAndValue) {
     EXPECT_EQ(trim->role(), QAccessible::Slider);
     EXPECT_EQ(valueText(trim),
               Processing::trim().format(strip.processing().value(Processing::trim())));
+    EXPECT_EQ(trim->text(QAccessible::Description), valueText(trim));
+    QAccessibleInterface* threshold = named(all, QStringLiteral("Gate Threshold"));
+    ASSERT_NE(threshold, nullptr);
+    EXPECT_EQ(threshold->text(QAccessible::Description), QStringLiteral("\u221280.0 dB"));
 
     // The slope is a row of options, one checked.
     int slopes = 0, checked = 0;
