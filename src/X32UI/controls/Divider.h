@@ -7,6 +7,7 @@ namespace x32::ui {
 
 // A flat line or bar of one colour, inset from its top and bottom edge. It takes no clicks.
 class Divider : public QWidget {
+    Q_OBJECT
 public:
     Divider(QColor color, int inset, QWidget* parent = nullptr);
 

@@ -50,6 +50,7 @@ QWidget* rowWidget(QLayout* content, QWidget* parent, int vertical = 3) {
 // below the rows leaves the selection as it is. A left click on a row selects it, and with Ctrl
 // on the selected row clears it, as in any list.
 class ConsoleList : public QListView {
+    Q_OBJECT
 public:
     using QListView::QListView;
 
@@ -73,6 +74,7 @@ protected:
 
 // Each row is as tall as its widget wants; the list paints only the selection behind it.
 class RowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
 public:
     explicit RowDelegate(QAbstractItemView* view)
         : QStyledItemDelegate(view)
@@ -89,6 +91,7 @@ private:
 
 // A row's menu, its destructive item drawn in red like every destructive button.
 class RowMenu : public QMenu {
+    Q_OBJECT
 public:
     using QMenu::QMenu;
     void setDestructive(const QAction* action) { m_destructive = action; }
@@ -454,3 +457,5 @@ void SidebarView::scan() {
 }
 
 } // namespace x32::ui
+
+#include "SidebarView.moc"
