@@ -346,10 +346,6 @@ void X32Console::sendBurst(const std::vector<std::vector<OSCMessage>>& groups, i
     onIO([groups, copies, gen](IO& io) { io.burst(groups, copies, gen); });
 }
 
-void X32Console::sendRaw(const OSCMessage& msg) {
-    transmit(msg, false);
-}
-
 // Synchronisation and polling
 
 QStringList X32Console::syncAddresses() const {

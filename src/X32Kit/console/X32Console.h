@@ -150,9 +150,6 @@ public:
     void loadProcessing(StripState& strip);
     void loadSceneNames();
 
-    // Sends any message at once (as an immediate write).
-    void sendRaw(const OSCMessage& msg);
-
     // User commands; each is ignored unless connected.
     void setFader(StripState& strip, float value);
     void setSend(StripState& strip, int bus, float value);
@@ -207,6 +204,8 @@ signals:
 private:
     // The sample console of view tests and benchmarks looks connected without a connection.
     friend struct DemoConsole;
+    // Tests write addresses and types that no command covers.
+    friend struct RawWrite;
 
     // Queues work on the I/O queue; it does nothing once the console has been released.
     void onIO(std::function<void(ConsoleIO&)> work);

@@ -47,7 +47,6 @@ public:
     static HoverControlRouter& shared();
 
     const std::optional<HoverID>& hoveredID() const { return m_hoveredID; }
-    const QObject* hoveredControl() const { return m_hoveredControl; }
     // Whether `control`, known by `id`, is the hovered one (not merely a control with its id).
     bool isHovered(const HoverID& id, const QObject* control) const {
         return m_hoveredID == id && m_hoveredControl && m_hoveredControl == control;

@@ -4,6 +4,7 @@
 #include "X32Kit/console/RouteTable.h"
 #include "X32Kit/console/X32Console.h"
 #include "support/DemoConsole.h"
+#include "support/RawWrite.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -316,7 +317,7 @@ TEST(X32ConsoleInbound, ValueWrittenLocallyIsIgnoredForTheEchoWindow) {
     timing.echoWindow = 0.15;
     c->setTiming(timing);
     // A write records the address's local-change time even when nothing can be sent.
-    c->sendRaw(msg("/ch/01/mix/fader", {f32(0.5f)}));
+    RawWrite::send(*c, msg("/ch/01/mix/fader", {f32(0.5f)}));
     c->handle(msg("/ch/01/mix/fader", {f32(0.3f)}));
     EXPECT_EQ(c->channels()[0]->fader(), 0.0f);
     spin(200);

@@ -2,6 +2,7 @@
 // what reaches the simulator's socket.
 #include "ConsoleRig.h"
 #include "X32Kit/console/X32Console.h"
+#include "support/RawWrite.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ TEST(X32ConsoleOutbound, ImmediateWriteSupersedesPendingValue) {
     f.connectAndSync();
     f.sim.clearReceived();
     f.console->setFader(*f.console->channels()[0], 0.3f);
-    f.console->sendRaw(OSCMessage(fader1, {OSCArgument(0.9f)}));
+    RawWrite::send(*f.console, OSCMessage(fader1, {OSCArgument(0.9f)}));
     spin(100);
     const auto faders = f.writes(fader1);
     ASSERT_EQ(faders.size(), 1u);
@@ -156,7 +157,7 @@ TEST(X32ConsoleOutbound, RepliesAreComparedWithTheWrittenValue) {
         const QString& address = row.written.address;
         f.sim.clearReceived();
         f.log.clear();
-        f.console->sendRaw(row.written);
+        RawWrite::send(*f.console, row.written);
         ASSERT_TRUE(waitUntil([&] { return f.queries(address) >= 1; }));
         f.console->handle(OSCMessage(address, {row.contradicts}));
         EXPECT_EQ(f.log.filter(QStringLiteral("resend ")).size(), 1);
