@@ -1,7 +1,6 @@
 #include "X32UI/controls/Accessibility.h"
 
-#include "X32UI/controls/AccessibleIconButton.h"
-#include "X32UI/controls/AccessibleLitButton.h"
+#include "X32UI/controls/AccessibleButton.h"
 #include "X32UI/controls/AccessibleMeter.h"
 #include "X32UI/controls/AccessibleSlider.h"
 #include "X32UI/controls/AccessibleSymbol.h"
@@ -31,7 +30,7 @@ QAccessibleInterface* interfaceFor(const QString& className, QObject* object) {
     if (className == QLatin1String(MeterView::staticMetaObject.className()))
         return new AccessibleMeter(static_cast<MeterView*>(widget));
     if (className == QLatin1String(LitButton::staticMetaObject.className()))
-        return new AccessibleLitButton(static_cast<LitButton*>(widget));
+        return new AccessibleButton(static_cast<LitButton*>(widget));
     if (className == QLatin1String("QLabel")) {
         auto* label = static_cast<QLabel*>(widget);
         if (AccessibleSymbol::isSymbolText(label->text())) return new AccessibleSymbol(label);
@@ -41,7 +40,7 @@ QAccessibleInterface* interfaceFor(const QString& className, QObject* object) {
         auto* button = static_cast<QAbstractButton*>(widget);
         const auto* tool = qobject_cast<QToolButton*>(button);
         if (button->text().isEmpty() && !(tool && tool->menu()))
-            return new AccessibleIconButton(button);
+            return new AccessibleButton(button);
     }
     return nullptr;
 }

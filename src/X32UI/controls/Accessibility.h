@@ -7,9 +7,9 @@ class QWidget;
 namespace x32::ui {
 
 // Screen readers see the painted controls through the interfaces this installs: faders, pans and
-// parameter sliders as sliders with their shown value, meters as level indicators, lit buttons as
-// buttons that say whether they are on, and buttons and labels that show only a symbol by their
-// hover help.
+// parameter sliders as sliders with their shown value, meters as level indicators, lit switches
+// as check boxes that say whether they are on, and buttons and labels that show only a symbol by
+// their hover help.
 // Needs the QApplication; installing twice changes nothing.
 void installAccessibleInterfaces();
 
