@@ -8,10 +8,10 @@
 #include "X32UI/controls/LitButton.h"
 #include "X32UI/controls/MeterView.h"
 #include "X32UI/controls/ParamSlider.h"
+#include "X32UI/controls/SymbolLabel.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QLabel>
 #include <QToolButton>
 
 namespace x32::ui {
@@ -31,10 +31,8 @@ QAccessibleInterface* interfaceFor(const QString& className, QObject* object) {
         return new AccessibleMeter(static_cast<MeterView*>(widget));
     if (className == QLatin1String(LitButton::staticMetaObject.className()))
         return new AccessibleButton(static_cast<LitButton*>(widget));
-    if (className == QLatin1String("QLabel")) {
-        auto* label = static_cast<QLabel*>(widget);
-        if (AccessibleSymbol::isSymbolText(label->text())) return new AccessibleSymbol(label);
-    }
+    if (className == QLatin1String(SymbolLabel::staticMetaObject.className()))
+        return new AccessibleSymbol(static_cast<SymbolLabel*>(widget));
     // Qt's own buttons keep Qt's interface unless all they show is a symbol.
     if (className == QLatin1String("QPushButton") || className == QLatin1String("QToolButton")) {
         auto* button = static_cast<QAbstractButton*>(widget);

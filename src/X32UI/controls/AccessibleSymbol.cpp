@@ -1,18 +1,11 @@
 #include "X32UI/controls/AccessibleSymbol.h"
 
-#include <QLabel>
+#include "X32UI/controls/SymbolLabel.h"
 
 namespace x32::ui {
 
-AccessibleSymbol::AccessibleSymbol(QLabel* label)
+AccessibleSymbol::AccessibleSymbol(SymbolLabel* label)
     : QAccessibleWidget(label, QAccessible::Graphic) {}
-
-bool AccessibleSymbol::isSymbolText(const QString& text) {
-    if (text.isEmpty()) return false;
-    for (QChar c : text)
-        if (c.category() != QChar::Other_PrivateUse) return false;
-    return true;
-}
 
 QString AccessibleSymbol::text(QAccessible::Text t) const {
     if (t == QAccessible::Name)

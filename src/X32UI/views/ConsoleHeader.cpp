@@ -2,6 +2,7 @@
 
 #include "X32Kit/console/X32Console.h"
 #include "X32UI/controls/Swatch.h"
+#include "X32UI/controls/SymbolLabel.h"
 #include "X32UI/controls/Symbols.h"
 #include "X32UI/controls/TextLabel.h"
 #include "X32UI/controls/Theme.h"
@@ -110,11 +111,9 @@ ConsoleHeader::ConsoleHeader(X32Console& console, bool showPopOut, std::function
     auto* notice = new QHBoxLayout(m_notice);
     notice->setContentsMargins(0, 0, 0, 0);
     notice->setSpacing(4);
-    auto* symbol =
-        new QLabel(Symbols::glyph(QStringLiteral("exclamationmark.triangle.fill")), m_notice);
-    symbol->setFont(Symbols::font(noticeSymbolPixels, symbol));
-    Theme::setTextColor(symbol, Theme::orange());
-    notice->addWidget(symbol, 0, Qt::AlignTop);
+    notice->addWidget(new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"),
+                                      Theme::orange(), noticeSymbolPixels, m_notice),
+                      0, Qt::AlignTop);
     m_noticeText = label(QString(), Theme::TextStyle::caption, Theme::orange(), m_notice);
     m_noticeText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     notice->addWidget(m_noticeText, 1);

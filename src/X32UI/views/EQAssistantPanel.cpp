@@ -3,7 +3,7 @@
 #include "X32Kit/console/X32Console.h"
 #include "X32UI/controls/Box.h"
 #include "X32UI/controls/PopUpPicker.h"
-#include "X32UI/controls/Symbols.h"
+#include "X32UI/controls/SymbolLabel.h"
 #include "X32UI/controls/TextLabel.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/EQAssistant.h"
@@ -56,9 +56,7 @@ QWidget* symbolLabel(const QString& symbol, const QColor& color, QLabel** text, 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(5);
     const QFont caption = Theme::textFont(Theme::TextStyle::caption, box);
-    auto* glyph = new QLabel(Symbols::glyph(symbol), box);
-    glyph->setFont(Symbols::font(QFontMetricsF(caption).height(), box));
-    Theme::setTextColor(glyph, color);
+    auto* glyph = new SymbolLabel(symbol, color, QFontMetricsF(caption).height(), box);
     glyph->setAlignment(Qt::AlignCenter);
     glyph->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     *text = TextLabel::wrapping({}, caption, color, box);
@@ -146,9 +144,7 @@ EQAssistantPanel::~EQAssistantPanel() = default;
 void EQAssistantPanel::buildHeader(QVBoxLayout* column) {
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
-    auto* symbol = new QLabel(Symbols::glyph(QStringLiteral("wand.and.stars")), this);
-    symbol->setFont(Symbols::font(13, this));
-    Theme::setTextColor(symbol, Theme::party());
+    auto* symbol = new SymbolLabel(QStringLiteral("wand.and.stars"), Theme::party(), 13, this);
     auto* title = new QLabel(QStringLiteral("EQ ASSISTANT"), this);
     QFont font = Theme::font(10, QFont::ExtraBold, this);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);

@@ -1,7 +1,7 @@
 #include "X32UI/views/EmptyStateView.h"
 
 #include "X32Kit/console/X32Discovery.h"
-#include "X32UI/controls/Symbols.h"
+#include "X32UI/controls/SymbolLabel.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/AppModel.h"
 
@@ -30,10 +30,9 @@ EmptyStateView::EmptyStateView(AppModel& model, QWidget* parent)
     layout->setSpacing(spacing);
     layout->addStretch(1);
 
-    auto* symbol = new QLabel(Symbols::glyph(QStringLiteral("slider.vertical.3")), this);
-    symbol->setFont(Symbols::font(symbolPixels, this));
-    Theme::setTextColor(symbol, Theme::secondaryText());
-    layout->addWidget(symbol, 0, Qt::AlignHCenter);
+    layout->addWidget(new SymbolLabel(QStringLiteral("slider.vertical.3"), Theme::secondaryText(),
+                                      symbolPixels, this),
+                      0, Qt::AlignHCenter);
 
     auto* title = new QLabel(QStringLiteral("No console selected"), this);
     title->setObjectName(QStringLiteral("title"));

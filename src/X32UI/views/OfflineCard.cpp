@@ -3,7 +3,7 @@
 #include "X32Kit/console/X32Console.h"
 #include "X32UI/controls/ProgressSpinner.h"
 #include "X32UI/controls/Shadow.h"
-#include "X32UI/controls/Symbols.h"
+#include "X32UI/controls/SymbolLabel.h"
 #include "X32UI/controls/Theme.h"
 
 #include <QLabel>
@@ -53,9 +53,9 @@ OfflineCard::OfflineCard(X32Console& console, QWidget* parent)
     stack->setContentsMargins(m, m, m, m);
     stack->setSpacing(10);
 
-    m_symbol = new QLabel(this);
+    // Its symbol and colour follow the state.
+    m_symbol = new SymbolLabel(QString(), QColor(), symbolPixels, this);
     m_symbol->setObjectName(QStringLiteral("symbol"));
-    m_symbol->setFont(Symbols::font(symbolPixels, m_symbol));
     stack->addWidget(m_symbol, 0, Qt::AlignHCenter);
 
     m_title = new QLabel(this);
@@ -138,19 +138,19 @@ QString OfflineCard::detail() const {
 void OfflineCard::showState() {
     const ConnectionState state = m_console.state();
     using K = ConnectionState::Kind;
+    QString symbol;
     switch (state.kind()) {
     case K::disconnected:
-        m_symbolName = QStringLiteral("cable.connector");
+        symbol = QStringLiteral("cable.connector");
         break;
     case K::connecting:
-        m_symbolName = QStringLiteral("antenna.radiowaves.left.and.right");
+        symbol = QStringLiteral("antenna.radiowaves.left.and.right");
         break;
     default:
-        m_symbolName = QStringLiteral("exclamationmark.triangle");
+        symbol = QStringLiteral("exclamationmark.triangle");
         break;
     }
-    m_symbol->setText(Symbols::glyph(m_symbolName));
-    Theme::setTextColor(m_symbol, Theme::statusColor(state));
+    m_symbol->set(symbol, Theme::statusColor(state));
     m_title->setText(title());
     m_detail->setText(detail());
     m_spinner->setVisible(state.kind() == K::connecting);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "X32UI/controls/SymbolLabel.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -29,7 +31,7 @@ public:
     explicit OfflineCard(X32Console& console, QWidget* parent = nullptr);
     ~OfflineCard() override;
 
-    QString symbolName() const { return m_symbolName; }
+    const QString& symbolName() const { return m_symbol->symbol(); }
     QString title() const;
     QString detail() const;
     QLabel* titleLabel() const { return m_title; }
@@ -51,8 +53,7 @@ private:
     void connectNow();
 
     X32Console& m_console;
-    QString m_symbolName;
-    QLabel* m_symbol;
+    SymbolLabel* m_symbol;
     QLabel* m_title;
     QLabel* m_detail;
     QWidget* m_spinner;

@@ -1,7 +1,7 @@
 #include "X32UI/views/ScenesPopover.h"
 
 #include "X32Kit/console/X32Console.h"
-#include "X32UI/controls/Symbols.h"
+#include "X32UI/controls/SymbolLabel.h"
 #include "X32UI/controls/TextLabel.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/AppModel.h"
@@ -28,13 +28,6 @@ QString twoDigits(int number) {
 QLabel* textLabel(const QString& text, Theme::TextStyle style, const QColor& color,
                   QWidget* parent) {
     return TextLabel::plain(text, Theme::textFont(style, parent), color, parent);
-}
-
-QLabel* symbolLabel(const QString& name, const QColor& color, qreal pixels, QWidget* parent) {
-    auto* label = new QLabel(Symbols::glyph(name), parent);
-    label->setFont(Symbols::font(pixels, label));
-    Theme::setTextColor(label, color);
-    return label;
 }
 
 } // namespace
@@ -93,7 +86,7 @@ ScenesPopover::ScenesPopover(X32Console& console, AppModel* model, QWidget* pare
     auto* note = new QHBoxLayout(m_linkedNote);
     note->setContentsMargins(0, 0, 0, 0);
     note->setSpacing(4);
-    note->addWidget(symbolLabel(QStringLiteral("link"), Theme::link(), 12, m_linkedNote));
+    note->addWidget(new SymbolLabel(QStringLiteral("link"), Theme::link(), 12, m_linkedNote));
     m_linkedText = textLabel(QString(), Theme::TextStyle::caption, Theme::link(), m_linkedNote);
     note->addWidget(m_linkedText);
     note->addStretch(1);
@@ -182,7 +175,7 @@ void ScenesPopover::rebuild() {
         name->setObjectName(QStringLiteral("name"));
         layout->addWidget(name, 1);
         if (current == scene) {
-            auto* check = symbolLabel(QStringLiteral("checkmark"), Theme::green(), 14, row);
+            auto* check = new SymbolLabel(QStringLiteral("checkmark"), Theme::green(), 14, row);
             check->setObjectName(QStringLiteral("current"));
             layout->addWidget(check);
         }

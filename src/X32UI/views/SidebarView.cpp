@@ -3,6 +3,7 @@
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/console/X32Discovery.h"
 #include "X32UI/controls/ProgressSpinner.h"
+#include "X32UI/controls/SymbolLabel.h"
 #include "X32UI/controls/Symbols.h"
 #include "X32UI/controls/TextLabel.h"
 #include "X32UI/controls/Theme.h"
@@ -410,10 +411,9 @@ void SidebarView::rowsInserted(int first, int last) {
         case Kind::linkSummary: {
             auto* content = new QHBoxLayout;
             content->setSpacing(4);
-            auto* symbol = new QLabel(Symbols::glyph(QStringLiteral("link")), this);
-            symbol->setFont(Symbols::font(symbolPixels, this));
-            Theme::setTextColor(symbol, Theme::link());
-            content->addWidget(symbol, 0, Qt::AlignVCenter);
+            content->addWidget(
+                new SymbolLabel(QStringLiteral("link"), Theme::link(), symbolPixels, this), 0,
+                Qt::AlignVCenter);
             content->addWidget(TextLabel::plain(row.text,
                                                 Theme::textFont(Theme::TextStyle::caption, this),
                                                 Theme::link(), this),
