@@ -36,7 +36,7 @@ public:
     // The part's rows, with a row more on each side for its half pixels (the peak line's and
     // the snapped level's).
     void add(const QRectF& part) {
-        if (part.isEmpty() || m_count == int(m_spans.size())) return;
+        if (part.isEmpty() || m_count == m_spans.size()) return;
         const QRect r = part.toAlignedRect().adjusted(0, -1, 0, 1);
         m_spans[m_count++] = {std::max(0, r.top()) / band * band, (r.bottom() / band + 1) * band};
     }
@@ -44,23 +44,23 @@ public:
     // Sorted, and apart.
     std::span<const Span> merged() {
         // At most seven: sorted by insertion.
-        for (int i = 1; i < m_count; ++i)
-            for (int j = i; j > 0 && m_spans[j] < m_spans[j - 1]; --j)
+        for (std::size_t i = 1; i < m_count; ++i)
+            for (std::size_t j = i; j > 0 && m_spans[j] < m_spans[j - 1]; --j)
                 std::swap(m_spans[j], m_spans[j - 1]);
-        int kept = 0;
-        for (int i = 0; i < m_count; ++i) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < m_count; ++i) {
             if (kept > 0 && m_spans[i].first <= m_spans[kept - 1].second)
                 m_spans[kept - 1].second = std::max(m_spans[kept - 1].second, m_spans[i].second);
             else
                 m_spans[kept++] = m_spans[i];
         }
-        return {m_spans.data(), std::size_t(kept)};
+        return {m_spans.data(), kept};
     }
 
 private:
     // The clip lamp, and each of two bars' level and old and new peak line.
     std::array<Span, 7> m_spans{};
-    int m_count = 0;
+    std::size_t m_count = 0;
 };
 
 const QColor& peakColor() {

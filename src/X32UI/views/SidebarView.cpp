@@ -257,9 +257,9 @@ void SidebarView::confirmRemoval(X32Console& console) {
     box->setDefaultButton(cancel);
     m_removeBox = box;
     connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* clicked) {
-        X32Console* console = m_confirmRemove.data();
+        X32Console* confirmed = m_confirmRemove.data();
         m_confirmRemove = nullptr;
-        if (clicked == remove && console) m_model.remove(*console);
+        if (clicked == remove && confirmed) m_model.remove(*confirmed);
     });
     connect(box, &QDialog::finished, this, [this] { m_confirmRemove = nullptr; });
     box->open();
