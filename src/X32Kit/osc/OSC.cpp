@@ -30,14 +30,13 @@ bool isAscii(const unsigned char* p, qsizetype n) {
     return true;
 }
 
-// Text from the network is UTF-8 when it is valid UTF-8, and otherwise one Latin-1 character
-// per byte, so no byte is ever lost or replaced.
+// Text from the network is UTF-8. Bytes that are not (a console never sends them; a peer that
+// does sends noise) each read as U+FFFD, the replacement character, as text that cannot be read
+// is shown everywhere else; read as Latin-1 they would pass for letters ("\xff\xfe" as "ÿþ").
 QString textFromWire(const char* data, qsizetype n) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-    // Qt's check is strict (no overlong forms, no surrogates, nothing above U+10FFFF): valid
-    // text decodes without replacement characters.
-    if (isAscii(bytes, n) || !QByteArrayView(data, n).isValidUtf8())
+    if (isAscii(reinterpret_cast<const unsigned char*>(data), n))
         return QString::fromLatin1(data, n);
+    // Qt's decoder is strict (no overlong forms, no surrogates, nothing above U+10FFFF).
     return QString::fromUtf8(data, n);
 }
 

@@ -3,6 +3,7 @@
 #include "X32Kit/console/MeterBlobs.h"
 #include "X32Kit/console/RouteTable.h"
 #include "X32Kit/console/X32Console.h"
+#include "X32Kit/model/ConsoleText.h"
 #include "support/DemoConsole.h"
 #include "support/RawWrite.h"
 #include "support/TestSupport.h"
@@ -281,6 +282,16 @@ TEST(X32ConsoleInbound, ConsoleTextIsMadeSafeToDraw) {
                             {str("V2.07"), str("osc"), OSCArgument(bad), OSCArgument(bad)}));
     EXPECT_EQ(info->model(), safe);
     EXPECT_EQ(info->firmware(), safe);
+
+    // Ten thousand characters of any of them keep no more than a console ever sends.
+    const QString flood = QStringLiteral("W").repeated(10000);
+    c->handle(OSCMessage(QStringLiteral("/ch/01/config/name"), {OSCArgument(flood)}));
+    c->handle(OSCMessage(QStringLiteral("/-show/showfile/scene/003/name"), {OSCArgument(flood)}));
+    c->handle(OSCMessage(QStringLiteral("/xinfo"), {OSCArgument(flood), OSCArgument(flood),
+                                                    OSCArgument(flood), OSCArgument(flood)}));
+    for (const QString& text : {c->channels()[0]->name(), c->sceneNames().value(3),
+                                c->consoleName(), c->model(), c->firmware()})
+        EXPECT_EQ(text.size(), consoleTextLimit);
 
     // Everything else is kept: accents, right-to-left script, emoji and the marks that do not
     // override anything.

@@ -45,6 +45,11 @@ std::int32_t i32(std::int32_t v) {
     return v;
 }
 
+// n replacement characters.
+QString repl(qsizetype n) {
+    return QString(n, QChar::ReplacementCharacter);
+}
+
 // Allocations through operator new on this thread while counting (argument lists allocate so;
 // Qt's strings and arrays do not). -1 when not counting.
 thread_local long allocations = -1;
@@ -251,28 +256,24 @@ TEST(OSCDecode, ReadsWhatItCanAndLeavesOutTheRest) {
         {"bytes after the last argument",
          bytes("/a\0\0,i\0\0\0\0\0\x01garbage"),
          {message("/a", {i32(1)})}},
-        {"Latin-1 text",
+        // Bytes that are not UTF-8 read as replacement characters, never as Latin-1 letters.
+        {"invalid UTF-8 text",
          bytes("/a\0\0,s\0\0caf\xe9\0\0\0\0"),
-         {message("/a", {QStringLiteral("caf\u00e9")})}},
+         {message("/a", {QStringLiteral("caf\uFFFD")})}},
+        {"bytes of no text", bytes("/a\0\0,s\0\0\xff\xfe\xfd\0"), {message("/a", {repl(3)})}},
         {"UTF-8 text",
          bytes("/a\0\0,s\0\0caf\xc3\xa9\0\0\0"),
          {message("/a", {QStringLiteral("caf\u00e9")})}},
-        {"overlong UTF-8 is Latin-1",
-         bytes("/a\0\0,s\0\0\xc0\xaf\0\0"),
-         {message("/a", {QStringLiteral("\u00c0\u00af")})}},
-        {"UTF-8 surrogate is Latin-1",
-         bytes("/a\0\0,s\0\0\xed\xa0\x80\0"),
-         {message("/a", {QStringLiteral("\u00ed\u00a0\u0080")})}},
-        {"overlong 3-byte UTF-8 is Latin-1",
-         bytes("/a\0\0,s\0\0\xe0\x80\xaf\0"),
-         {message("/a", {QStringLiteral("\u00e0\u0080\u00af")})}},
-        {"UTF-8 above U+10FFFF is Latin-1",
+        {"overlong UTF-8", bytes("/a\0\0,s\0\0\xc0\xaf\0\0"), {message("/a", {repl(2)})}},
+        {"UTF-8 surrogate", bytes("/a\0\0,s\0\0\xed\xa0\x80\0"), {message("/a", {repl(3)})}},
+        {"overlong 3-byte UTF-8", bytes("/a\0\0,s\0\0\xe0\x80\xaf\0"), {message("/a", {repl(3)})}},
+        {"UTF-8 above U+10FFFF",
          bytes("/a\0\0,s\0\0\xf4\x90\x80\x80\0\0\0\0"),
-         {message("/a", {QStringLiteral("\u00f4\u0090\u0080\u0080")})}},
+         {message("/a", {repl(4)})}},
         {"4-byte UTF-8",
          bytes("/a\0\0,s\0\0\xf0\x9f\x8e\xb8\0\0\0\0"),
          {message("/a", {QString::fromUtf8("\xf0\x9f\x8e\xb8")})}},
-        {"Latin-1 address", bytes("/\xe9\0\0"), {OSCMessage(QStringLiteral("/\u00e9"))}},
+        {"invalid UTF-8 address", bytes("/\xe9\0\0"), {OSCMessage(QStringLiteral("/\uFFFD"))}},
         {"not #bundle", bytes("#bundlX\0\0\0\0\0\0\0\0\0") + bigEndian32(fader.size()) + fader, {}},
         {"bundle without a zero", bytes("#bundle"), {}},
         {"bundle with a short time tag", bytes("#bundle\0\0\0\0\0\0\0\0"), {}},
