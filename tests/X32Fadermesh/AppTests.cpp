@@ -3,15 +3,25 @@
 #include "X32Fadermesh/Updater.h"
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/console/X32Discovery.h"
+#include "X32Kit/model/ConsoleText.h"
 #include "X32UI/WidgetTestSupport.h"
+#include "X32UI/controls/ElidedLabel.h"
+#include "X32UI/controls/PopUpPicker.h"
 #include "X32UI/models/AppModel.h"
+#include "X32UI/views/ChannelEditorView.h"
 #include "X32UI/views/ConsoleControlBar.h"
+#include "X32UI/views/ConsoleHeader.h"
 #include "X32UI/views/ConsoleView.h"
 #include "X32UI/views/ConsoleWindowView.h"
 #include "X32UI/views/RootView.h"
+#include "X32UI/views/ScenesPopover.h"
 #include "X32UI/views/SidebarView.h"
 #include "support/TestSupport.h"
+#include "x32sim/X32Sim.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -21,6 +31,7 @@
 #include <QMessageBox>
 #include <QNetworkInterface>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -461,4 +472,122 @@ TEST_F(App, WindowsAtTheirLeastWidthCutNoTool) {
     expectToolsWhole(*window);
     x32::test::saveRendering(window->grab().toImage(),
                              QStringLiteral("console-window-least-width"));
+}
+
+namespace {
+
+// Every button of `window` that is not scrolled inside a list or the strips, drawn whole inside
+// `window`; `what` names the window in the failure.
+void expectButtonsWhole(QWidget& window, const char* what) {
+    int seen = 0;
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(&window)) continue;
+        bool scrolled = false;
+        for (QWidget* w = button->parentWidget(); w && w != &window; w = w->parentWidget())
+            if (qobject_cast<QAbstractScrollArea*>(w)) scrolled = true;
+        if (scrolled) continue;
+        ++seen;
+        const QRect onWindow(button->mapTo(&window, QPoint()), button->size());
+        EXPECT_TRUE(QRect(QPoint(), window.size()).contains(onWindow))
+            << what << ": " << button->objectName().toStdString() << " \""
+            << button->text().toStdString() << "\" at " << onWindow.x() << "+" << onWindow.width()
+            << " in " << window.width();
+    }
+    EXPECT_GT(seen, 0) << what;
+}
+
+} // namespace
+
+// A peer that answers with texts of 10,000 characters where a console's are a few words: name,
+// model, firmware, strip, bus and scene names. The windows keep their size and their least size,
+// every button stays whole on them, and the texts are cut where there is no room for them.
+TEST_F(App, ConsoleTextsSizeNoWindow) {
+    x32::SimOptions options;
+    options.port = 0;
+    options.faults.longTexts = 10000;
+    options.faults.noMeters = true;
+    x32::X32Sim sim(options);
+    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+
+    x32::ui::AppModel& model = app->model();
+    QMainWindow* main = app->mainWindow();
+    // The longest name a console found on the network can give it.
+    const QString found = QString(x32::consoleTextLimit, u'W');
+    x32::X32Console& console =
+        model.addConsole(found, QStringLiteral("127.0.0.1"), sim.port(), false);
+    QApplication::processEvents();
+    main->resize(1, 1);
+    QApplication::processEvents();
+    const QSize least = main->size();
+    main->resize(X32FadermeshApp::mainDefaultSize);
+
+    model.connect(console);
+    ASSERT_TRUE(x32::test::waitUntil(
+        [&] {
+            return !console.firmware().isEmpty() && !console.consoleName().isEmpty() &&
+                   console.channels()[0]->name().size() == x32::consoleTextLimit &&
+                   console.buses()[0]->name().size() == x32::consoleTextLimit;
+        },
+        5000));
+    x32::test::spin(100);
+    EXPECT_EQ(main->size(), X32FadermeshApp::mainDefaultSize);
+    expectButtonsWhole(*main, "main window");
+    auto* header = main->findChild<x32::ui::ConsoleHeader*>();
+    ASSERT_NE(header, nullptr);
+    auto* name = header->findChild<x32::ui::ElidedLabel*>(QStringLiteral("name"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), found);
+    EXPECT_TRUE(name->isElided());
+    const QImage shot = main->grab().toImage();
+    EXPECT_EQ(shot.size(), main->size() * shot.devicePixelRatio());
+    x32::test::saveRendering(shot, QStringLiteral("long-texts-main-window"));
+
+    main->resize(1, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(main->size(), least);
+    expectButtonsWhole(*main, "main window at its least size");
+    x32::test::saveRendering(main->grab().toImage(),
+                             QStringLiteral("long-texts-main-window-least"));
+    main->resize(X32FadermeshApp::mainDefaultSize);
+    QApplication::processEvents();
+
+    // The channel editor, its key source list among them.
+    auto* mixer = main->findChild<x32::ui::ConsoleView*>();
+    ASSERT_NE(mixer, nullptr);
+    mixer->state().setEditing(console.channels()[0]->id());
+    QApplication::processEvents();
+    ASSERT_NE(mixer->editor(), nullptr);
+    EXPECT_EQ(main->size(), X32FadermeshApp::mainDefaultSize);
+    expectButtonsWhole(*mixer->editor(), "channel editor");
+    // Its cards keep to the column: none is cut at the right edge.
+    auto* cards = mixer->editor()->findChild<QScrollArea*>();
+    ASSERT_NE(cards, nullptr);
+    EXPECT_LE(cards->widget()->width(), cards->viewport()->width());
+    x32::test::saveRendering(main->grab().toImage(), QStringLiteral("long-texts-editor"));
+    for (x32::ui::PopUpPicker* picker :
+         {mixer->editor()->keySourcePicker(x32::ProcSection::gate),
+          main->findChild<x32::ui::ConsoleControlBar*>()->mixTargetPicker()}) {
+        ASSERT_NE(picker, nullptr);
+        picker->showPopup();
+        QWidget* list = picker->view()->window();
+        EXPECT_LE(list->width(), picker->popupWidthLimit());
+        picker->hidePopup();
+    }
+
+    // The scene list.
+    auto* bar = main->findChild<x32::ui::ConsoleControlBar*>();
+    bar->scenesButton()->click();
+    x32::ui::ScenesPopover* scenes = bar->scenesPopover();
+    ASSERT_NE(scenes, nullptr);
+    ASSERT_TRUE(x32::test::waitUntil(
+        [&] {
+            const auto* row = scenes->findChild<QWidget*>(QStringLiteral("scene99"));
+            return row && row->isVisible();
+        },
+        3000));
+    QApplication::processEvents();
+    EXPECT_EQ(main->size(), X32FadermeshApp::mainDefaultSize);
+    for (QAbstractButton* recall : scenes->findChildren<QAbstractButton*>(QStringLiteral("recall")))
+        EXPECT_LE(recall->mapTo(scenes, QPoint(recall->width(), 0)).x(), scenes->width());
+    x32::test::saveRendering(scenes->grab().toImage(), QStringLiteral("long-texts-scenes"));
 }

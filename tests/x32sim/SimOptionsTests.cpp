@@ -48,7 +48,9 @@ TEST(SimOptions, ReadsEveryOptionAndFault) {
                                "--disagree",
                                "/ch/02/mix/on",
                                "--other-port",
-                               "--garbage"});
+                               "--garbage",
+                               "--long-texts",
+                               "10000"});
     ASSERT_TRUE(parsed.options) << parsed.message.toStdString();
     const SimOptions& o = *parsed.options;
     EXPECT_EQ(o.bindAddress, QStringLiteral("127.0.0.2"));
@@ -66,6 +68,7 @@ TEST(SimOptions, ReadsEveryOptionAndFault) {
               (QSet<QString>{QStringLiteral("/ch/01/mix/fader"), QStringLiteral("/ch/02/mix/on")}));
     EXPECT_TRUE(o.faults.otherSourcePort);
     EXPECT_TRUE(o.faults.garbage);
+    EXPECT_EQ(o.faults.longTexts, 10000);
 }
 
 TEST(SimOptions, RefusesWhatItCannotUse) {
@@ -73,6 +76,7 @@ TEST(SimOptions, RefusesWhatItCannotUse) {
         {"--bind", "localhost"}, {"--bind", "10.0.0"}, {"--port", "65536"}, {"--port", "1.5"},
         {"--model", "X18"},      {"--meter-hz", "0"},  {"--drop", "1.5"},   {"--delay", "-1"},
         {"--disagree", "ch/01"}, {"--port"},           {"--unknown"},       {"--silent=yes"},
+        {"--long-texts", "0"},
     };
     for (const auto& words : bad) {
         const auto parsed = parse(words);

@@ -102,6 +102,23 @@ TEST_F(X32SimFaultsTest, AnswersFromAnotherSourcePort) {
     EXPECT_NE(from, sim->port());
 }
 
+// Texts of a peer that is no console: every text it sends, however it is asked for.
+TEST_F(X32SimFaultsTest, LongTextsRepeatEveryText) {
+    setFaults([](SimFaults& f) { f.longTexts = 10000; });
+    const auto info = client->ask(xinfo);
+    ASSERT_TRUE(info);
+    ASSERT_EQ(info->arguments.size(), 4u);
+    EXPECT_TRUE(info->arguments[1].stringValue()->startsWith(QStringLiteral("X32-SimX32-Sim")));
+    const auto name = client->ask(QStringLiteral("/ch/01/config/name"));
+    ASSERT_TRUE(name);
+    for (const auto& text :
+         {info->arguments[1], info->arguments[2], info->arguments[3], name->arguments[0]})
+        EXPECT_EQ(text.stringValue()->size(), 10000);
+    // Numbers stay numbers.
+    EXPECT_EQ(client->ask(QStringLiteral("/ch/01/mix/fader"))->arguments[0].kind(),
+              OSCArgument::Kind::Float);
+}
+
 TEST_F(X32SimFaultsTest, GarbageRepliesDoNotDecode) {
     setFaults([](SimFaults& f) { f.garbage = true; });
     client->send(OSCMessage(xinfo));

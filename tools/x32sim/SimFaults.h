@@ -25,6 +25,10 @@ struct SimFaults {
     // Stream no meter or analyser frames (subscriptions are still taken), so a screen that shows
     // the console holds still.
     bool noMeters = false;
+    // Every non-empty text sent (the console's name, model and firmware, strip and scene names)
+    // repeated to this many characters, as from a peer that is no console; 0 for the texts as
+    // they are.
+    int longTexts = 0;
 
     friend bool operator==(const SimFaults&, const SimFaults&) = default;
 };

@@ -44,6 +44,7 @@ QString simUsage() {
         "  --disagree ADDR    refuse writes to ADDR, keeping the old value (repeatable)\n"
         "  --other-port       answer from another source port\n"
         "  --garbage          send undecodable datagrams in place of every reply\n"
+        "  --long-texts N     send every text repeated to N characters (1 to 100000)\n"
         "  --help             show this text\n");
 }
 
@@ -94,7 +95,7 @@ SimOptionsParse parseSimOptions(const QStringList& arguments) {
             QStringLiteral("--firmware"),     QStringLiteral("--meter-hz"),
             QStringLiteral("--change-every"), QStringLiteral("--seed"),
             QStringLiteral("--drop"),         QStringLiteral("--delay"),
-            QStringLiteral("--disagree")};
+            QStringLiteral("--disagree"),     QStringLiteral("--long-texts")};
         if (!withValue.contains(option))
             return fail(QStringLiteral("unknown option: %1").arg(arguments[i]));
         const std::optional<QString> v = value();
@@ -141,6 +142,10 @@ SimOptionsParse parseSimOptions(const QStringList& arguments) {
         } else if (option == QLatin1String("--disagree")) {
             if (!v->startsWith(QLatin1Char('/'))) return fail(bad);
             options.faults.disagree.insert(*v);
+        } else if (option == QLatin1String("--long-texts")) {
+            const auto n = parseNumber(*v, 1, 100000);
+            if (!n || *n != std::floor(*n)) return fail(bad);
+            options.faults.longTexts = int(*n);
         }
     }
     result.options = options;

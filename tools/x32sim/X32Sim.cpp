@@ -257,7 +257,19 @@ QString X32Sim::localAddressFor(const SimEndpoint& client) const {
 // --- Sending
 
 void X32Sim::reply(const SimEndpoint& to, const OSCMessage& message) {
-    send(to, message.encoded());
+    send(to, outgoing(message).encoded());
+}
+
+OSCMessage X32Sim::outgoing(const OSCMessage& message) const {
+    const int length = m_faults.longTexts;
+    if (length <= 0) return message;
+    OSCMessage out = message;
+    for (OSCArgument& argument : out.arguments) {
+        const QStringView text = argument.stringView();
+        if (argument.kind() == OSCArgument::Kind::String && !text.isEmpty())
+            argument = text.toString().repeated(length / text.size() + 1).left(length);
+    }
+    return out;
 }
 
 void X32Sim::report(const std::vector<OSCMessage>& changes, std::optional<SimEndpoint> except) {
@@ -266,7 +278,7 @@ void X32Sim::report(const std::vector<OSCMessage>& changes, std::optional<SimEnd
     for (const SimEndpoint& client : m_subscriptions->remoteClients(clockIO())) {
         if (except && client == *except) continue;
         for (const OSCMessage& change : changes)
-            send(client, change.encoded());
+            send(client, outgoing(change).encoded());
     }
 }
 

@@ -95,6 +95,8 @@ private:
                     std::optional<double> arrived);
     void handle(const OSCMessage& message, const SimEndpoint& from);
     void reply(const SimEndpoint& to, const OSCMessage& message);
+    // The message as the text faults make it.
+    OSCMessage outgoing(const OSCMessage& message) const;
     // To every "/xremote" client but `except`.
     void report(const std::vector<OSCMessage>& changes, std::optional<SimEndpoint> except);
     void send(const SimEndpoint& to, QByteArray datagram);

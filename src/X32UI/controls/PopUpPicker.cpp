@@ -1,5 +1,6 @@
 #include "X32UI/controls/PopUpPicker.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -63,6 +64,27 @@ QSize PopUpPicker::minimumSizeHint() const {
     // Texts to fit are never cut; a picker without them may narrow to its minimum contents.
     if (!m_texts.isEmpty()) size.setWidth(fittedWidth());
     return size;
+}
+
+int PopUpPicker::popupWidthLimit() const {
+    // About 48 characters: every item the program makes, and a console's names as it sends them.
+    return std::max(width(), fontMetrics().averageCharWidth() * 48);
+}
+
+void PopUpPicker::showPopup() {
+    view()->setTextElideMode(Qt::ElideRight);
+    QComboBox::showPopup();
+    // Qt opens the list as wide as its widest item, up to the whole screen.
+    QWidget* popup = view()->window();
+    const int limit = popupWidthLimit();
+    if (popup == window() || popup->width() <= limit) return;
+    QRect frame = popup->geometry();
+    if (layoutDirection() == Qt::RightToLeft) {
+        frame.setLeft(frame.right() - limit + 1);
+    } else {
+        frame.setWidth(limit);
+    }
+    popup->setGeometry(frame);
 }
 
 QString PopUpPicker::shownText() const {

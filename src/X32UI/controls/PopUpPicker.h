@@ -23,6 +23,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The list opens as wide as the picker, or wider where its items need it up to
+    // popupWidthLimit(); longer items are elided there too.
+    void showPopup() override;
+    int popupWidthLimit() const;
 
 protected:
     bool event(QEvent* event) override;

@@ -1,5 +1,6 @@
 #include "X32UI/controls/TextLabel.h"
 
+#include "X32UI/controls/ElidedLabel.h"
 #include "X32UI/controls/Theme.h"
 
 #include <QLabel>
@@ -13,6 +14,18 @@ QLabel* TextLabel::plain(const QString& text, const QFont& font, const QColor& c
     label->setFont(font);
     Theme::setTextColor(label, color);
     return label;
+}
+
+ElidedLabel* TextLabel::elided(const QString& text, const QFont& font, const QColor& color,
+                               QWidget* parent) {
+    auto* label = new ElidedLabel(text, parent);
+    label->setFont(font);
+    Theme::setTextColor(label, color);
+    return label;
+}
+
+QString TextLabel::elidedText(const QString& text, const QWidget* shownIn, int width) {
+    return shownIn->fontMetrics().elidedText(text, Qt::ElideRight, width);
 }
 
 QLabel* TextLabel::wrapping(const QString& text, const QFont& font, const QColor& color,

@@ -5,6 +5,9 @@
 #include <QString>
 
 class QLabel;
+namespace x32::ui {
+class ElidedLabel;
+}
 class QWidget;
 
 namespace x32::ui {
@@ -16,6 +19,13 @@ public:
     static QLabel* plain(const QString& text, const QFont& font, const QColor& color,
                          QWidget* parent = nullptr);
     // A label that wraps, set at the top left and taking the width it is offered.
+    // A label on one line for text the program does not choose: cut with an ellipsis to the
+    // width it is given.
+    static ElidedLabel* elided(const QString& text, const QFont& font, const QColor& color,
+                               QWidget* parent = nullptr);
+    // `text` cut with an ellipsis to `width` pixels in the font of `shownIn`, for a name inside a
+    // sentence (a dialog's question): a sentence only wraps between words.
+    static QString elidedText(const QString& text, const QWidget* shownIn, int width = 280);
     static QLabel* wrapping(const QString& text, const QFont& font, const QColor& color,
                             QWidget* parent = nullptr);
 };

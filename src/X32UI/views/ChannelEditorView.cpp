@@ -5,6 +5,7 @@
 #include "X32Kit/model/Processing.h"
 #include "X32UI/controls/Box.h"
 #include "X32UI/controls/Divider.h"
+#include "X32UI/controls/ElidedLabel.h"
 #include "X32UI/controls/LitButton.h"
 #include "X32UI/controls/ParamSlider.h"
 #include "X32UI/controls/PopUpPicker.h"
@@ -146,7 +147,7 @@ QWidget* ChannelEditorView::header() {
 
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
-    m_name = TextLabel::plain({}, Theme::textFont(Theme::TextStyle::headline, bar), Qt::white);
+    m_name = TextLabel::elided({}, Theme::textFont(Theme::TextStyle::headline, bar), Qt::white);
     m_defaultName =
         TextLabel::plain(defaultName(m_strip.kind(), m_strip.index()),
                          Theme::textFont(Theme::TextStyle::caption, bar), Theme::secondaryText());

@@ -1,6 +1,7 @@
 #include "X32UI/views/ConsoleHeader.h"
 
 #include "X32Kit/console/X32Console.h"
+#include "X32UI/controls/ElidedLabel.h"
 #include "X32UI/controls/Swatch.h"
 #include "X32UI/controls/SymbolLabel.h"
 #include "X32UI/controls/Symbols.h"
@@ -21,12 +22,17 @@ namespace x32::ui {
 namespace {
 
 constexpr int dotSize = 10;
+constexpr int uncutWidth = 160;
 constexpr int noticeLines = 2;
 constexpr qreal noticeSymbolPixels = 12;
 const QString middleDot = QStringLiteral("·");
 
 QLabel* label(const QString& text, Theme::TextStyle style, const QColor& color, QWidget* parent) {
     return TextLabel::plain(text, Theme::textFont(style, parent), color, parent);
+}
+// For the console's texts and the address typed for it: they give way to the buttons.
+QLabel* elided(Theme::TextStyle style, const QColor& color, QWidget* parent) {
+    return TextLabel::elided(QString(), Theme::textFont(style, parent), color, parent);
 }
 
 // `text` broken into lines of at most `width` pixels, at most `lines` of them; the last line
@@ -70,7 +76,7 @@ ConsoleHeader::ConsoleHeader(X32Console& console, bool showPopOut, std::function
     auto* names = new QVBoxLayout;
     names->setContentsMargins(0, 0, 0, 0);
     names->setSpacing(2);
-    m_name = label(QString(), Theme::TextStyle::title3, Theme::grey(1.0), this);
+    m_name = elided(Theme::TextStyle::title3, Theme::grey(1.0), this);
     m_name->setObjectName(QStringLiteral("name"));
     {
         QFont f = m_name->font();
@@ -87,13 +93,19 @@ ConsoleHeader::ConsoleHeader(X32Console& console, bool showPopOut, std::function
     auto caption = [this](const QString& text) {
         return label(text, Theme::TextStyle::caption, Theme::secondaryText(), m_details);
     };
-    m_endpoint = caption(QString());
+    auto text = [this] {
+        return elided(Theme::TextStyle::caption, Theme::secondaryText(), m_details);
+    };
+    m_endpoint = text();
+    // The address and the state are the program's own short texts: the console's give way first.
+    static_cast<ElidedLabel*>(m_endpoint)->setUncutWidth(uncutWidth);
     m_modelDot = caption(middleDot);
-    m_modelText = caption(QString());
+    m_modelText = text();
     m_nameDot = caption(middleDot);
-    m_consoleName = caption(QString());
+    m_consoleName = text();
     m_stateDot = caption(middleDot);
-    m_state = caption(QString());
+    m_state = text();
+    static_cast<ElidedLabel*>(m_state)->setUncutWidth(uncutWidth);
     m_state->setObjectName(QStringLiteral("state"));
     m_syncing =
         label(QStringLiteral("· Syncing…"), Theme::TextStyle::caption, Theme::yellow(), m_details);

@@ -179,6 +179,9 @@ void EQAssistantPanel::buildInstrumentRow(QVBoxLayout* column) {
                                  Theme::secondaryText(), this);
     row->addWidget(m_picker, 0, Qt::AlignTop);
     row->addWidget(m_note, 1, Qt::AlignTop);
+    // The note quotes the strip's name, one word as long as the console makes it: cut at the
+    // panel's edge rather than widening the editor past its column.
+    m_note->setMinimumWidth(1);
     column->addLayout(row);
 }
 

@@ -1,6 +1,7 @@
 #include "X32UI/views/ScenesPopover.h"
 
 #include "X32Kit/console/X32Console.h"
+#include "X32UI/controls/ElidedLabel.h"
 #include "X32UI/controls/SymbolLabel.h"
 #include "X32UI/controls/TextLabel.h"
 #include "X32UI/controls/Theme.h"
@@ -171,7 +172,8 @@ void ScenesPopover::rebuild() {
         number->setFont(Theme::monospaceFont(13, QFont::Normal, number));
         Theme::setTextColor(number, Theme::secondaryText());
         layout->addWidget(number);
-        auto* name = textLabel(it.value(), Theme::TextStyle::body, Theme::grey(1.0), row);
+        auto* name = TextLabel::elided(it.value(), Theme::textFont(Theme::TextStyle::body, row),
+                                       Theme::grey(1.0), row);
         name->setObjectName(QStringLiteral("name"));
         layout->addWidget(name, 1);
         if (current == scene) {
@@ -202,8 +204,8 @@ QString ScenesPopover::confirmationTitle(int scene) const {
 }
 
 QString ScenesPopover::confirmationMessage() const {
-    const QString target =
-        linkedToOthers() ? QStringLiteral("every linked console") : m_console.displayName();
+    const QString target = linkedToOthers() ? QStringLiteral("every linked console")
+                                            : TextLabel::elidedText(m_console.displayName(), this);
     return QStringLiteral("This replaces the current mix on ") + target + QLatin1Char('.');
 }
 

@@ -2,6 +2,7 @@
 
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/console/X32Discovery.h"
+#include "X32UI/controls/ElidedLabel.h"
 #include "X32UI/controls/ProgressSpinner.h"
 #include "X32UI/controls/SymbolLabel.h"
 #include "X32UI/controls/Symbols.h"
@@ -242,7 +243,8 @@ void SidebarView::confirmRemoval(X32Console& console) {
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::Warning);
-    box->setText(QStringLiteral("Remove ") + console.displayName() + QStringLiteral("?"));
+    box->setText(QStringLiteral("Remove ") + TextLabel::elidedText(console.displayName(), box) +
+                 QStringLiteral("?"));
     // The destructive role comes before the cancel role in every platform's button order, so
     // "Remove" stays first.
     QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
@@ -365,10 +367,10 @@ void SidebarView::rowsInserted(int first, int last) {
             QFont nameFont = Theme::textFont(Theme::TextStyle::body, this);
             nameFont.setWeight(QFont::Medium);
             texts->addWidget(
-                TextLabel::plain(row.text, nameFont, palette().windowText().color(), this));
-            texts->addWidget(TextLabel::plain(foundDetail(found),
-                                              Theme::textFont(Theme::TextStyle::caption, this),
-                                              Theme::secondaryText(), this));
+                TextLabel::elided(row.text, nameFont, palette().windowText().color(), this));
+            texts->addWidget(TextLabel::elided(foundDetail(found),
+                                               Theme::textFont(Theme::TextStyle::caption, this),
+                                               Theme::secondaryText(), this));
             content->addLayout(texts, 1);
             auto* addButton = new QPushButton(QStringLiteral("Add"), this);
             addButton->setObjectName(QStringLiteral("addFound"));

@@ -4,6 +4,7 @@
 
 #include "X32UI/WidgetTestSupport.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -108,4 +109,30 @@ TEST(PopUpPicker, FitsItsTextsInItsFontAndElidesTheRest) {
         if (points == 20.0)
             x32::test::saveRendering(window.grab().toImage(), QStringLiteral("picker-large-font"));
     }
+}
+
+// A console's long names open no list across the screen: the list keeps near the picker's width
+// and elides what does not fit in it.
+TEST(PopUpPicker, TheListOfLongItemsKeepsNearThePicker) {
+    QWidget window;
+    window.resize(400, 200);
+    auto* layout = new QVBoxLayout(&window);
+    auto* picker = new PopUpPicker;
+    picker->addItem(QStringLiteral("Self (Kick)"));
+    picker->addItem(QString(64, QLatin1Char('W')));
+    picker->setFixedWidth(150);
+    layout->addWidget(picker);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    picker->showPopup();
+    QWidget* list = picker->view()->window();
+    ASSERT_NE(list, &window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    EXPECT_GE(list->width(), picker->width());
+    EXPECT_LE(list->width(), picker->popupWidthLimit());
+    EXPECT_LT(picker->popupWidthLimit(),
+              picker->fontMetrics().horizontalAdvance(picker->itemText(1)));
+    x32::test::saveRendering(list->grab().toImage(), QStringLiteral("picker-long-items"));
+    picker->hidePopup();
 }
