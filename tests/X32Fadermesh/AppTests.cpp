@@ -496,6 +496,11 @@ void expectButtonsWhole(QWidget& window, const char* what) {
     EXPECT_GT(seen, 0) << what;
 }
 
+void expectSize(const QWidget& window, QSize size) {
+    EXPECT_EQ(window.width(), size.width());
+    EXPECT_EQ(window.height(), size.height());
+}
+
 } // namespace
 
 // A peer that answers with texts of 10,000 characters where a console's are a few words: name,
@@ -530,7 +535,7 @@ TEST_F(App, ConsoleTextsSizeNoWindow) {
         },
         5000));
     x32::test::spin(100);
-    EXPECT_EQ(main->size(), X32FadermeshApp::mainDefaultSize);
+    expectSize(*main, X32FadermeshApp::mainDefaultSize);
     expectButtonsWhole(*main, "main window");
     auto* header = main->findChild<x32::ui::ConsoleHeader*>();
     ASSERT_NE(header, nullptr);
@@ -544,7 +549,7 @@ TEST_F(App, ConsoleTextsSizeNoWindow) {
 
     main->resize(1, 1);
     QApplication::processEvents();
-    EXPECT_EQ(main->size(), least);
+    expectSize(*main, least);
     expectButtonsWhole(*main, "main window at its least size");
     x32::test::saveRendering(main->grab().toImage(),
                              QStringLiteral("long-texts-main-window-least"));
@@ -557,7 +562,7 @@ TEST_F(App, ConsoleTextsSizeNoWindow) {
     mixer->state().setEditing(console.channels()[0]->id());
     QApplication::processEvents();
     ASSERT_NE(mixer->editor(), nullptr);
-    EXPECT_EQ(main->size(), X32FadermeshApp::mainDefaultSize);
+    expectSize(*main, X32FadermeshApp::mainDefaultSize);
     expectButtonsWhole(*mixer->editor(), "channel editor");
     // Its cards keep to the column: none is cut at the right edge.
     auto* cards = mixer->editor()->findChild<QScrollArea*>();
@@ -586,7 +591,7 @@ TEST_F(App, ConsoleTextsSizeNoWindow) {
         },
         3000));
     QApplication::processEvents();
-    EXPECT_EQ(main->size(), X32FadermeshApp::mainDefaultSize);
+    expectSize(*main, X32FadermeshApp::mainDefaultSize);
     for (QAbstractButton* recall : scenes->findChildren<QAbstractButton*>(QStringLiteral("recall")))
         EXPECT_LE(recall->mapTo(scenes, QPoint(recall->width(), 0)).x(), scenes->width());
     x32::test::saveRendering(scenes->grab().toImage(), QStringLiteral("long-texts-scenes"));

@@ -27,12 +27,23 @@ void ElidedLabel::setUncutWidth(int pixels) {
     updateGeometry();
 }
 
+void ElidedLabel::setPreferredWidthLimit(int pixels) {
+    m_preferredLimit = pixels;
+    updateGeometry();
+}
+
+QSize ElidedLabel::sizeHint() const {
+    QSize size = QLabel::sizeHint();
+    if (m_preferredLimit > 0) size.setWidth(std::min(size.width(), m_preferredLimit));
+    return size;
+}
+
 QSize ElidedLabel::minimumSizeHint() const {
     QSize size = QLabel::minimumSizeHint();
     const QMargins margins = contentsMargins();
     const int text = std::max(fontMetrics().horizontalAdvance(QChar(0x2026)), m_uncutWidth);
     const int least = text + margins.left() + margins.right() + 2 * margin();
-    size.setWidth(std::min(size.width(), least));
+    size.setWidth(std::min(sizeHint().width(), least));
     return size;
 }
 

@@ -18,10 +18,16 @@ public:
     // longer one gives way down to that width. 0, the default: any text gives way.
     void setUncutWidth(int pixels);
 
+    // The label asks for no more than `pixels` however long its text (0, the default: for its
+    // whole text), so labels side by side share the room they are short of instead of the longest
+    // text taking it all.
+    void setPreferredWidthLimit(int pixels);
+
     // The text as drawn at the label's present width.
     QString shownText() const;
     bool isElided() const { return shownText() != text(); }
 
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
@@ -32,6 +38,7 @@ private:
     QRect textRect() const;
 
     int m_uncutWidth = 0;
+    int m_preferredLimit = 0;
 };
 
 } // namespace x32::ui

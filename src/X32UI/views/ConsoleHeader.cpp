@@ -23,6 +23,8 @@ namespace {
 
 constexpr int dotSize = 10;
 constexpr int uncutWidth = 160;
+// Far wider than a console's model, firmware and name; room short is shared between them.
+constexpr int preferredWidthLimit = 280;
 constexpr int noticeLines = 2;
 constexpr qreal noticeSymbolPixels = 12;
 const QString middleDot = QStringLiteral("·");
@@ -103,6 +105,8 @@ ConsoleHeader::ConsoleHeader(X32Console& console, bool showPopOut, std::function
     m_modelText = text();
     m_nameDot = caption(middleDot);
     m_consoleName = text();
+    for (QLabel* consoleText : {m_modelText, m_consoleName})
+        static_cast<ElidedLabel*>(consoleText)->setPreferredWidthLimit(preferredWidthLimit);
     m_stateDot = caption(middleDot);
     m_state = text();
     static_cast<ElidedLabel*>(m_state)->setUncutWidth(uncutWidth);

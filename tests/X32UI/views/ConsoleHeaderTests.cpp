@@ -3,6 +3,7 @@
 #include "X32Kit/console/ConsoleRig.h"
 #include "X32Kit/console/X32Console.h"
 #include "X32UI/WidgetTestSupport.h"
+#include "X32UI/controls/ElidedLabel.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/AppModel.h"
 #include "X32UI/views/ViewTestSupport.h"
@@ -133,6 +134,37 @@ TEST(ConsoleHeader, HostileConsoleNameStaysOnOneLine) {
             EXPECT_NE(c.category(), QChar::Separator_Paragraph) << item.toStdString();
             EXPECT_NE(c, QChar(0x202E)) << item.toStdString();
         }
+    }
+}
+
+// A console whose texts run to 10,000 characters: its name, model, firmware and console name
+// give way, cut to the room left beside the buttons; the address and the state stay whole, and so
+// do the buttons, on a header no wider than before.
+TEST(ConsoleHeader, LongConsoleTextsGiveWay) {
+    SimFaults faults;
+    faults.longTexts = 10000;
+    HeaderFixture f(faults);
+    const int height = f.header->height();
+    f.rig.console->connect();
+    ASSERT_TRUE(waitUntil([&] { return !f.rig.console->firmware().isEmpty(); }));
+    f.rig.console->setDisplayName(f.rig.console->consoleName());
+    QApplication::processEvents();
+    f.save(u"long-texts"_s);
+    EXPECT_EQ(f.host.window.width(), 900);
+    EXPECT_EQ(f.header->height(), height);
+    for (QWidget* button : {static_cast<QWidget*>(f.header->findChild<QPushButton*>(u"link"_s)),
+                            static_cast<QWidget*>(f.header->connectButton()),
+                            static_cast<QWidget*>(f.header->refreshButton()),
+                            static_cast<QWidget*>(f.header->popOutButton())}) {
+        const QRect onHeader(button->mapTo(f.header, QPoint()), button->size());
+        EXPECT_TRUE(f.header->rect().contains(onHeader)) << button->objectName().toStdString();
+    }
+    for (ElidedLabel* label : f.header->findChildren<ElidedLabel*>()) {
+        if (!label->isVisibleTo(f.header)) continue;
+        SCOPED_TRACE(label->text().left(20).toStdString());
+        const bool ours = label->text() == f.endpoint() || label == f.header->stateLabel();
+        EXPECT_EQ(label->isElided(), !ours);
+        EXPECT_LE(label->width(), f.header->width());
     }
 }
 
