@@ -366,11 +366,16 @@ void SidebarView::rowsInserted(int first, int last) {
             texts->setSpacing(1);
             QFont nameFont = Theme::textFont(Theme::TextStyle::body, this);
             nameFont.setWeight(QFont::Medium);
-            texts->addWidget(
-                TextLabel::elided(row.text, nameFont, palette().windowText().color(), this));
-            texts->addWidget(TextLabel::elided(foundDetail(found),
-                                               Theme::textFont(Theme::TextStyle::caption, this),
-                                               Theme::secondaryText(), this));
+            // The row is as wide as it asks to be: the texts ask for none of it, as in a
+            // console's row, and take what the "Add" button leaves.
+            for (ElidedLabel* label :
+                 {TextLabel::elided(row.text, nameFont, palette().windowText().color(), this),
+                  TextLabel::elided(foundDetail(found),
+                                    Theme::textFont(Theme::TextStyle::caption, this),
+                                    Theme::secondaryText(), this)}) {
+                label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                texts->addWidget(label);
+            }
             content->addLayout(texts, 1);
             auto* addButton = new QPushButton(QStringLiteral("Add"), this);
             addButton->setObjectName(QStringLiteral("addFound"));

@@ -2,6 +2,7 @@
 
 #include "X32Kit/console/X32Console.h"
 #include "X32Kit/console/X32Discovery.h"
+#include "X32Kit/model/ConsoleText.h"
 #include "X32Kit/osc/NetUtil.h"
 #include "X32UI/WidgetTestSupport.h"
 #include "X32UI/controls/Accessibility.h"
@@ -481,6 +482,34 @@ TEST_F(MainWindowViews, FoundOnNetworkOffersOnlyConsolesNotInTheList) {
         detailShown = detailShown || label->text() == u"10.77.0.1 · M32 4.11"_s;
     EXPECT_TRUE(detailShown);
     render(u"MainWindow-found"_s);
+
+    // A peer answering with texts of 10,000 characters is offered cut to the sidebar's width,
+    // its "Add" whole beside them.
+    const QSize rootSize = root->size();
+    sim->setFaults([] {
+        SimFaults faults;
+        faults.longTexts = 10000;
+        return faults;
+    }());
+    sidebar().scanButton()->click();
+    ASSERT_TRUE(waitForScanEnd());
+    ASSERT_EQ(model->discovery().results().size(), 1);
+    EXPECT_EQ(model->discovery().results().front().name.size(), consoleTextLimit);
+    sidebar().rebuildNow();
+    spin(50);
+    render(u"MainWindow-found-long-texts"_s);
+    EXPECT_EQ(root->size(), rootSize);
+    add = sidebar().findChild<QPushButton*>(u"addFound"_s);
+    ASSERT_NE(add, nullptr);
+    QWidget* viewport = sidebar().list()->viewport();
+    EXPECT_TRUE(viewport->rect().contains(QRect(add->mapTo(viewport, QPoint()), add->size())));
+    sim->setFaults({});
+    sidebar().scanButton()->click();
+    ASSERT_TRUE(waitForScanEnd());
+    ASSERT_EQ(model->discovery().results(), QList<DiscoveredConsole>{found});
+    sidebar().rebuildNow();
+    add = sidebar().findChild<QPushButton*>(u"addFound"_s);
+    ASSERT_NE(add, nullptr);
 
     {
         EnteredNetNamespace inside(*scanSide);
