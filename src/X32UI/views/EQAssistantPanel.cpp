@@ -2,18 +2,17 @@
 
 #include "X32Kit/console/X32Console.h"
 #include "X32UI/controls/Box.h"
+#include "X32UI/controls/DefaultButton.h"
 #include "X32UI/controls/PopUpPicker.h"
 #include "X32UI/controls/SymbolLabel.h"
 #include "X32UI/controls/TextLabel.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/EQAssistant.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -256,7 +255,7 @@ QWidget* EQAssistantPanel::buildSuggestionPage() {
     m_notesColumn->setSpacing(3);
     column->addWidget(m_notes);
     m_apply = smallButton(QStringLiteral("Apply"), widget);
-    m_apply->setDefault(true);
+    makeDefaultButton(m_apply, this);
     m_discard = smallButton(QStringLiteral("Discard"), widget);
     connect(m_apply, &QPushButton::clicked, this, [this] {
         if (m_assistant) m_assistant->apply();
@@ -371,42 +370,6 @@ void EQAssistantPanel::updateEnables() {
     m_apply->setEnabled(online);
     m_undo->setEnabled(online);
     m_listenAgain->setEnabled(online);
-}
-
-void EQAssistantPanel::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    watchWindow(window());
-}
-
-void EQAssistantPanel::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    watchWindow(nullptr);
-}
-
-void EQAssistantPanel::watchWindow(QWidget* window) {
-    if (m_window == window) return;
-    if (m_window) m_window->removeEventFilter(this);
-    m_window = window;
-    if (m_window) m_window->installEventFilter(this);
-}
-
-// Return presses "Apply" only when it reaches the window itself: a key press climbs from the focus
-// widget through its parents until one takes it, so a picker, a button or any other control that
-// uses the key keeps it, and dialogs and pop-up lists are windows of their own. Text fields hand
-// their Return on (for a dialog's default button) after acting on it, so they are asked by name.
-bool EQAssistantPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_window || event->type() != QEvent::KeyPress) return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
-        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    const QWidget* focus = QApplication::focusWidget();
-    if (focus && focus->testAttribute(Qt::WA_InputMethodEnabled)) return false;
-    if (!m_assistant || m_assistant->phase().kind() != EQAssistant::Phase::Kind::suggestion ||
-        !m_apply->isVisible() || !m_apply->isEnabled())
-        return false;
-    m_apply->click();
-    return true;
 }
 
 void EQAssistantPanel::alignNoteBaseline() {

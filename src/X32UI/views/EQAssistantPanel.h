@@ -41,9 +41,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildHeader(QVBoxLayout* column);
@@ -58,8 +55,6 @@ private:
     void showNotes(const EQSuggestion& suggestion);
     void updateEnables();
     void alignNoteBaseline();
-    // Return and Enter press "Apply" when no control of `window` takes them.
-    void watchWindow(QWidget* window);
 
     QPointer<EQAssistant> m_assistant;
     QPointer<X32Console> m_console;
@@ -91,9 +86,6 @@ private:
     QLabel* m_appliedText = nullptr;
     QPushButton* m_undo = nullptr;
     QPushButton* m_listenAgain = nullptr;
-
-    // The window whose unclaimed Return and Enter press "Apply", the default button.
-    QPointer<QWidget> m_window;
 };
 
 } // namespace x32::ui

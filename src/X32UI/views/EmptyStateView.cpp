@@ -1,6 +1,7 @@
 #include "X32UI/views/EmptyStateView.h"
 
 #include "X32Kit/console/X32Discovery.h"
+#include "X32UI/controls/DefaultButton.h"
 #include "X32UI/controls/SymbolLabel.h"
 #include "X32UI/controls/Theme.h"
 #include "X32UI/models/AppModel.h"
@@ -8,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace x32::ui {
@@ -62,7 +62,7 @@ EmptyStateView::EmptyStateView(AppModel& model, QWidget* parent)
     m_scan = new QPushButton(QStringLiteral("Scan Network"), this);
     m_scan->setAutoDefault(false);
     m_add = new QPushButton(QStringLiteral("Add by IP…"), this);
-    m_add->setDefault(true);
+    makeDefaultButton(m_add, this);
     buttons->addWidget(m_scan);
     buttons->addWidget(m_add);
     buttons->addStretch(1);
@@ -72,13 +72,6 @@ EmptyStateView::EmptyStateView(AppModel& model, QWidget* parent)
     // Ignored by the scanner while a scan runs, so this button stays enabled.
     connect(m_scan, &QPushButton::clicked, this, [&model] { model.discovery().scan(); });
     connect(m_add, &QPushButton::clicked, this, [&model] { model.setShowAddSheet(true); });
-    // A main window has no default button of its own: Return presses "Add by IP…" while this
-    // view is on screen.
-    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, m_add, &QPushButton::click);
-    }
 }
 
 } // namespace x32::ui

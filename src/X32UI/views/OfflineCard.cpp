@@ -1,6 +1,7 @@
 #include "X32UI/views/OfflineCard.h"
 
 #include "X32Kit/console/X32Console.h"
+#include "X32UI/controls/DefaultButton.h"
 #include "X32UI/controls/ProgressSpinner.h"
 #include "X32UI/controls/Shadow.h"
 #include "X32UI/controls/SymbolLabel.h"
@@ -10,7 +11,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -83,18 +83,9 @@ OfflineCard::OfflineCard(X32Console& console, QWidget* parent)
 
     m_connect = new QPushButton(QStringLiteral("Connect"), this);
     m_connect->setObjectName(QStringLiteral("connect"));
-    m_connect->setDefault(true);
+    makeDefaultButton(m_connect, this);
     connect(m_connect, &QPushButton::clicked, this, &OfflineCard::connectNow);
     stack->addWidget(m_connect, 0, Qt::AlignHCenter);
-
-    // The default button answers Return anywhere in the window, as long as it is shown.
-    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (m_connect->isVisible() && m_connect->isEnabled()) m_connect->animateClick();
-        });
-    }
 
     connect(&m_console, &X32Console::stateChanged, this, &OfflineCard::showState);
     connect(&m_console, &X32Console::hostChanged, this, &OfflineCard::showState);

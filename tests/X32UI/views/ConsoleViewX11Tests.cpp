@@ -12,14 +12,10 @@
 #include "X32UI/views/ChannelStripView.h"
 #include "X32UI/views/ConsoleView.h"
 #include "X32UI/views/OfflineCard.h"
-#include "X32UI/views/ViewTestSupport.h"
+#include "X32UI/views/XServerTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
-#include <QCursor>
-#include <QGuiApplication>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -64,36 +60,8 @@ int stripWrites(const X32Sim& sim) {
     return n;
 }
 
-// The cases' steps reach into their fixture: its helpers are public.
-class StillPointer : public x32::test::ModelFixture {
+class StillPointer : public x32::test::OnXServer {
 public:
-    void SetUp() override {
-        ModelFixture::SetUp();
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X server (tests/support/on-x-server.sh)";
-        xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
-        if (xdotool.isEmpty()) GTEST_SKIP() << "xdotool is not installed";
-    }
-
-    void xdo(const QStringList& arguments) {
-        ASSERT_EQ(QProcess::execute(xdotool, arguments), 0) << arguments.join(u' ').toStdString();
-    }
-
-    // Moves the pointer to `at`, in `widget`'s coordinates, and waits until the screens have
-    // seen it arrive there, enabled or not.
-    void pointAt(const QWidget* widget, QPoint at) {
-        const QPoint global = widget->mapToGlobal(at);
-        // xdotool's wait for a move that moves nothing lasts 15 s.
-        if (QCursor::pos() != global)
-            xdo({u"mousemove"_s, u"--sync"_s, QString::number(global.x()),
-                 QString::number(global.y())});
-        ASSERT_TRUE(waitUntil([&] {
-            const QWidget* under = QApplication::widgetAt(global);
-            return under && under->underMouse();
-        })) << "the pointer did not arrive";
-    }
-    void pointAt(const QWidget* widget) { pointAt(widget, widget->rect().center()); }
-
     // Three wheel notches up and a tap of the space bar, the pointer not moved: each must reach
     // `reach`'s control, or, without one, no strip.
     void expectWheelAndSpaceReach(const Reach& reach, X32Sim& sim, X32Console& console) {
@@ -133,19 +101,6 @@ public:
         })) << "the space bar did not toggle "
             << reach.muteAddress.toStdString();
     }
-
-    static void showAt(QWidget& window, QPoint at, QSize size) {
-        window.resize(size);
-        window.move(at);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
-    static void activate(QWidget& window) {
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    }
-
-    QString xdotool;
 };
 
 // One console on one screen; each case starts online, on the main mix, with the pointer on the

@@ -157,9 +157,11 @@ TEST(OfflineCard, OverTheDimmedMixerScreen) {
     EXPECT_LE((cardCentre - view.stripArea()->geometry().center()).manhattanLength(), 3);
     x32::test::saveRendering(view.grab().toImage(), u"ConsoleView-offline-card"_s);
 
+    // With the keyboard on the card, Return connects.
     view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
-    QTest::keyClick(&view, Qt::Key_Return);
+    card->setFocus();
+    QTest::keyClick(card, Qt::Key_Return);
     ASSERT_TRUE(rig.waitFor(ConnectionState::Kind::connected));
     EXPECT_TRUE(waitUntil([&] { return !card->isVisible(); }));
     EXPECT_TRUE(view.stripArea()->isEnabled());

@@ -174,10 +174,11 @@ TEST_F(MainWindowViews, FirstLaunchScansAndEndsWithTheScanError) {
     EXPECT_FALSE(model->showAddSheet());
     ASSERT_TRUE(waitUntil([&] { return !root->addSheet(); }));
 
-    // Return presses the empty state's default button, "Add by IP…".
+    // With the keyboard on the empty state, Return presses its default button, "Add by IP…".
     root->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
-    QTest::keyClick(sidebar().list(), Qt::Key_Return);
+    empty->setFocus();
+    QTest::keyClick(empty, Qt::Key_Return);
     EXPECT_TRUE(model->showAddSheet());
     ASSERT_TRUE(waitUntil([&] { return root->addSheet() != nullptr; }));
     // Clearing the flag elsewhere closes the sheet.

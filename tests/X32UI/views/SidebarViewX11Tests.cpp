@@ -6,16 +6,13 @@
 #include "X32UI/views/OpenWindowButton.h"
 #include "X32UI/views/RootView.h"
 #include "X32UI/views/SidebarView.h"
-#include "X32UI/views/ViewTestSupport.h"
+#include "X32UI/views/XServerTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -29,14 +26,11 @@ using x32::ui::RootView;
 
 namespace {
 
-class SidebarOnXServer : public x32::test::ModelFixture {
+class SidebarOnXServer : public x32::test::OnXServer {
 protected:
     void SetUp() override {
-        ModelFixture::SetUp();
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X server (tests/support/on-x-server.sh)";
-        xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
-        if (xdotool.isEmpty()) GTEST_SKIP() << "xdotool is not installed";
+        OnXServer::SetUp();
+        if (IsSkipped()) return;
         makeModel();
         foh = &model->addConsole(u"FOH"_s, u"10.0.0.5"_s, 10023, false);
         monitors = &model->addConsole(u"Monitors"_s, u"10.0.0.6"_s, 10023, false);
@@ -56,17 +50,14 @@ protected:
     // A real click with `button` (1 left, 3 right) at a point of the list's viewport.
     void click(QPoint at, int button) {
         const QPoint p = list()->viewport()->mapToGlobal(at);
-        ASSERT_EQ(QProcess::execute(xdotool,
-                                    {u"mousemove"_s, QString::number(p.x()), QString::number(p.y()),
-                                     u"click"_s, QString::number(button)}),
-                  0);
+        xdo({u"mousemove"_s, QString::number(p.x()), QString::number(p.y()), u"click"_s,
+             QString::number(button)});
     }
     QListView* list() const { return root->sidebar()->list(); }
     QPoint onRow(const X32Console& console) const {
         return list()->visualRect(root->sidebar()->indexOf(console.id())).center() - QPoint(40, 0);
     }
 
-    QString xdotool;
     X32Console* foh = nullptr;
     X32Console* monitors = nullptr;
     std::unique_ptr<RootView> root;
