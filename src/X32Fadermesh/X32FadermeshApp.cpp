@@ -187,6 +187,10 @@ std::unique_ptr<QMainWindow> X32FadermeshApp::makeWindow(const QString& title, Q
     window->setCentralWidget(content);
     installMenus(*window);
     window->resize(defaultSize);
+    // A window opens with the keyboard on nothing, not on the first control Qt would pick (a
+    // list, the Link switch): Return then presses the one default button on screen, such as an
+    // offline console's Connect, and Tab still reaches every control.
+    window->setFocus();
     return window;
 }
 

@@ -403,6 +403,28 @@ TEST_F(App, WindowsShowTheConsoleViews) {
     EXPECT_EQ(app->consoleWindow(console.id()), window);
 }
 
+// Each window opens with the keyboard on nothing: Return presses the default button on screen, the
+// empty state's "Add by IP…" and an offline console's Connect, rather than the first control.
+TEST_F(App, WindowsOpenWithReturnOnTheirDefaultButton) {
+    QMainWindow* main = app->mainWindow();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    EXPECT_EQ(QApplication::focusWidget(), main);
+    QTest::keyClick(main, Qt::Key_Return);
+    EXPECT_TRUE(app->model().showAddSheet());
+    app->model().setShowAddSheet(false);
+
+    x32::X32Console& console =
+        app->model().addConsole(QStringLiteral("FOH"), QStringLiteral("127.0.0.1"), 10099, false);
+    QMainWindow* window = app->openConsoleWindow(console.id());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_EQ(QApplication::focusWidget(), window);
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_NE(console.state().kind(), x32::ConnectionState::Kind::disconnected);
+    EXPECT_FALSE(console.isLinked());
+}
+
 } // namespace
 
 namespace {
