@@ -7,6 +7,8 @@
 #include "X32UI/views/ConsoleView.h"
 #include "X32UI/views/ViewTestSupport.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -127,6 +129,10 @@ TEST(OfflineCard, ReturnConnects) {
     f.host.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f.host.window));
     EXPECT_FALSE(f.rig.console->autoConnect());
+    // A held key presses once, at its first press: its repeats press nothing.
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(&f.host.window, &repeat);
+    EXPECT_EQ(f.rig.console->state().kind(), ConnectionState::Kind::disconnected);
     QTest::keyClick(&f.host.window, Qt::Key_Return);
     ASSERT_TRUE(f.rig.waitFor(ConnectionState::Kind::connected));
     EXPECT_TRUE(f.rig.console->autoConnect());
