@@ -9,7 +9,8 @@ namespace x32::ui {
 class AppModel;
 
 // What the main window's detail shows with no console selected: a symbol, "No console selected",
-// a short explanation, and "Scan Network" and "Add by IP…" (Return presses the latter).
+// a short explanation, and "Scan Network" and "Add by IP…" (the default button, which Return
+// presses with the keyboard on this view or on nothing).
 class EmptyStateView : public QWidget {
     Q_OBJECT
 

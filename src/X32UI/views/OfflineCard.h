@@ -18,9 +18,9 @@ namespace x32::ui {
 class Shadow;
 
 // The card laid over the dimmed strips while the console is not connected: why, in a symbol, a
-// title and a line of detail, and Connect where connecting makes sense (Return presses it). While
-// connecting it spins; while the console does not answer it offers nothing, as the console keeps
-// trying on its own.
+// title and a line of detail, and Connect where connecting makes sense (its default button, which
+// Return presses with the keyboard on the card or on nothing). While connecting it spins; while
+// the console does not answer it offers nothing, as the console keeps trying on its own.
 class OfflineCard : public QWidget {
     Q_OBJECT
 public:

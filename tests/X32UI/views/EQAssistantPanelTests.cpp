@@ -445,7 +445,6 @@ TEST_F(EQAssistantPanelTest, OnlyAReturnNoControlTakesApplies) {
     }
 
     // On the panel itself Return still applies.
-    editor->assistantPanel()->setFocusPolicy(Qt::ClickFocus);
     focus(editor->assistantPanel());
     QTest::keyClick(editor->assistantPanel(), Qt::Key_Return);
     EXPECT_EQ(a.phase().kind(), Kind::applied);
