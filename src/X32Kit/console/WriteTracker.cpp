@@ -1,5 +1,6 @@
 #include "X32Kit/console/WriteTracker.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace x32 {
@@ -64,28 +65,24 @@ std::vector<OSCMessage> WriteTracker::takePending() {
     return batch;
 }
 
-WriteTracker::Due WriteTracker::checkConfirms() {
-    Due due;
-    if (m_confirms.isEmpty()) return due;
+QStringList WriteTracker::checkConfirms(int budget) {
+    QStringList queries;
+    if (m_confirms.isEmpty() || budget <= 0) return queries;
     const auto now = m_now();
-    for (auto it = m_confirms.begin(); it != m_confirms.end();) {
-        Confirm& record = it.value();
-        if (record.due > now) {
-            ++it;
-            continue;
-        }
-        if (record.asked) record.attempts += 1;
-        if (record.attempts > record.maxAttempts + 1) {
-            due.givenUp << it.key();
-            it = m_confirms.erase(it);
-            continue;
-        }
-        record.asked = true;
-        record.due = now + seconds(m_timing.confirmEvery);
-        due.queries << it.key();
-        ++it;
+    std::vector<QHash<QString, Confirm>::iterator> due;
+    for (auto it = m_confirms.begin(); it != m_confirms.end(); ++it)
+        if (it->due <= now) due.push_back(it);
+    // Longest waiting first, so that no record waits behind others for good.
+    std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
+        return a->due != b->due ? a->due < b->due : a.key() < b.key();
+    });
+    if (due.size() > size_t(budget)) due.resize(size_t(budget));
+    for (auto& it : due) {
+        it->asked = true;
+        it->due = now + seconds(m_timing.confirmEvery);
+        queries << it.key();
     }
-    return due;
+    return queries;
 }
 
 std::optional<OSCMessage> WriteTracker::checkReply(const QString& address,

@@ -17,7 +17,7 @@ namespace x32 {
 // What became of the application's own writes: continuous values gathered per address until the
 // next flush, the time of each address's latest write (inbound values for it are ignored for the
 // echo window), and the confirmation of every routed write, asked of the console until it agrees
-// or the attempts run out.
+// or has contradicted it more often than the write's attempts allow.
 //
 // Main thread only. No timers and no I/O: the console flushes, polls and sends; the clock is
 // injectable, so the tracker's rules are tested without waiting.
@@ -45,17 +45,16 @@ public:
     std::vector<OSCMessage> takePending();
     void clearPending() { m_pending.clear(); }
 
-    // Addresses whose confirmation query is due now, and the writes given up (their attempts ran
-    // out unanswered).
-    struct Due {
-        QStringList queries;
-        QStringList givenUp;
-    };
-    Due checkConfirms();
+    // Addresses whose confirmation query is due now: at most `budget` of them, those waiting
+    // longest first; the rest stay due for the next call. Silence is no answer: a write that is
+    // never answered is asked again for as long as its record lives, since a lost query or reply
+    // says nothing about what the console holds.
+    QStringList checkConfirms(int budget);
 
     // A reply for an address whose confirmation query has gone out. Returns the write to send
     // again when the reply contradicts it and attempts are left (the reply is then to be dropped);
     // otherwise the record ends (agreed, or the console's value wins) and nothing is returned.
+    // Only such a contradiction uses up an attempt.
     std::optional<OSCMessage> checkReply(const QString& address, const OSCArgument& value);
 
     void forgetConfirm(const QString& address) { m_confirms.remove(address); }
@@ -68,7 +67,7 @@ private:
         OSCMessage expected;
         Clock::time_point due;
         bool asked = false; // a query has gone out since the write (or the last resend)
-        int attempts = 0;   // unanswered re-queries and resends
+        int attempts = 0;   // contradictions answered by sending the write again
         int maxAttempts = 3;
     };
 

@@ -328,11 +328,10 @@ void X32Console::noteSent(const OSCMessage& msg, bool persistent) {
 }
 
 void X32Console::checkConfirms() {
-    WriteTracker::Due due = m_writes->checkConfirms();
-    if (!due.queries.isEmpty()) sendQueries(due.queries);
-    // A given-up write may show a value the console never took: the console is asked for it like
-    // any synchronised address until its own value is back.
-    startSync(due.givenUp);
+    // One poll chunk of confirmations per tick: writes waiting for an answer never crowd out the
+    // poll, however many there are.
+    const QStringList queries = m_writes->checkConfirms(ConsoleTiming::queryChunk);
+    if (!queries.isEmpty()) sendQueries(queries);
 }
 
 void X32Console::sendBurst(const std::vector<std::vector<OSCMessage>>& groups, int copies) {

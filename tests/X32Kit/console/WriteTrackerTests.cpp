@@ -16,48 +16,63 @@ struct Rig {
     const QString address = QStringLiteral("/ch/01/mix/fader");
     OSCMessage write(float v) const { return OSCMessage(address, {OSCArgument(v)}); }
 
-    // Polls every 0.25 s (as the console does) for `seconds`; returns the time of each query and
-    // of the give-up, relative to the start.
-    std::vector<double> pollFor(double seconds, std::optional<double>& gaveUpAt) {
+    void advance(double seconds) {
+        now += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    }
+    // One poll tick with the console's budget of queries.
+    QStringList tick() { return writes.checkConfirms(8); }
+    // Polls every 0.25 s (as the console does) for `seconds`; returns the time of each query
+    // relative to the start.
+    std::vector<double> pollFor(double seconds) {
         std::vector<double> asked;
         const auto start = now;
         for (double t = 0; t <= seconds; t += 0.25) {
             now = start +
                   std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t));
-            const WriteTracker::Due due = writes.checkConfirms();
-            for (const QString& q : due.queries) {
+            for (const QString& q : tick()) {
                 EXPECT_EQ(q, address);
                 asked.push_back(t);
             }
-            if (!due.givenUp.isEmpty() && !gaveUpAt) gaveUpAt = t;
         }
         return asked;
+    }
+    // The next query of the record goes out, and the console contradicts the write with `reply`.
+    std::optional<OSCMessage> contradict(float reply) {
+        advance(1);
+        EXPECT_EQ(tick(), QStringList{address});
+        return writes.checkReply(address, OSCArgument(reply));
     }
 };
 
 } // namespace
 
-TEST(WriteTracker, UnansweredWritesAreAskedThenGivenUp) {
-    const struct {
-        const char* name;
-        bool persistent;
-        std::vector<double> queries;
-        double gaveUp;
-    } rows[] = {
-        {"ordinary write", false, {1.0, 2.0, 3.0, 4.0, 5.0}, 6.0},
-        {"burst write",
-         true,
-         {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0, 11.0, 12.0},
-         13.0},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
+// A lost query or reply says nothing about the console's value: the write is asked again every
+// second for as long as it goes unanswered, and only contradictions use up its attempts.
+TEST(WriteTracker, UnansweredWritesAreAskedUntilAnswered) {
+    for (const bool persistent : {false, true}) {
+        SCOPED_TRACE(persistent ? "burst write" : "ordinary write");
         Rig r;
-        r.writes.noteSent(r.write(0.5f), true, row.persistent);
-        std::optional<double> gaveUp;
+        r.writes.noteSent(r.write(0.5f), true, persistent);
         // First at the first poll at least 0.8 s after the write, then at least 1.0 s apart.
-        EXPECT_EQ(r.pollFor(15, gaveUp), row.queries);
-        EXPECT_EQ(gaveUp, row.gaveUp);
+        std::vector<double> expected;
+        for (int k = 1; k <= 30; ++k)
+            expected.push_back(k);
+        EXPECT_EQ(r.pollFor(30), expected);
+        EXPECT_TRUE(r.writes.hasConfirm(r.address));
+
+        // Unanswered queries between contradictions leave the attempts as they were.
+        const int attempts = persistent ? 10 : 3;
+        for (int attempt = 1; attempt <= attempts; ++attempt) {
+            SCOPED_TRACE(attempt);
+            EXPECT_EQ(r.contradict(0.1f), r.write(0.5f));
+            EXPECT_TRUE(r.writes.inEchoWindow(r.address)); // the resend counts as a write
+            for (int unanswered = 0; unanswered < 4; ++unanswered) {
+                r.advance(1);
+                EXPECT_EQ(r.tick(), QStringList{r.address});
+            }
+        }
+        // No attempts left: the console's value wins, and the record ends.
+        EXPECT_EQ(r.contradict(0.1f), std::nullopt);
         EXPECT_FALSE(r.writes.hasConfirm(r.address));
     }
 }
@@ -68,30 +83,53 @@ TEST(WriteTracker, RepliesConfirmOrAreAnsweredWithTheWriteAgain) {
     // Not asked yet: a reply is no confirmation either way.
     EXPECT_EQ(r.writes.checkReply(r.address, OSCArgument(0.1f)), std::nullopt);
     EXPECT_TRUE(r.writes.hasConfirm(r.address));
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        SCOPED_TRACE(attempt);
-        r.now += 1s;
-        ASSERT_EQ(r.writes.checkConfirms().queries.size(), 1u);
-        EXPECT_EQ(r.writes.checkReply(r.address, OSCArgument(0.1f)), r.write(0.5f));
-        EXPECT_TRUE(r.writes.inEchoWindow(r.address)); // the resend counts as a write
-    }
-    r.now += 1s;
-    ASSERT_EQ(r.writes.checkConfirms().queries.size(), 1u);
-    // No attempts left: the console's value wins, and the record ends.
+    EXPECT_EQ(r.contradict(0.1f), r.write(0.5f));
+    // The resend is not asked about yet: a late reply to an earlier query is no contradiction.
     EXPECT_EQ(r.writes.checkReply(r.address, OSCArgument(0.1f)), std::nullopt);
+    EXPECT_TRUE(r.writes.hasConfirm(r.address));
+    // A reply within the float tolerance confirms.
+    EXPECT_EQ(r.contradict(0.505f), std::nullopt);
     EXPECT_FALSE(r.writes.hasConfirm(r.address));
 
-    // A reply within the float tolerance confirms.
+    // A newer write replaces the record and its count of attempts.
     r.writes.noteSent(r.write(0.5f), true, false);
-    r.now += 1s;
-    r.writes.checkConfirms();
-    EXPECT_EQ(r.writes.checkReply(r.address, OSCArgument(0.505f)), std::nullopt);
-    EXPECT_FALSE(r.writes.hasConfirm(r.address));
+    EXPECT_EQ(r.contradict(0.1f), r.write(0.5f));
+    EXPECT_EQ(r.contradict(0.1f), r.write(0.5f));
+    r.writes.noteSent(r.write(0.6f), true, false);
+    for (int attempt = 1; attempt <= 3; ++attempt)
+        EXPECT_EQ(r.contradict(0.1f), r.write(0.6f));
+    EXPECT_EQ(r.contradict(0.1f), std::nullopt);
 
     // An unrouted write is remembered for the echo window only.
     r.writes.noteSent(OSCMessage(QStringLiteral("/-action/goscene"), {OSCArgument(3)}), false,
                       false);
     EXPECT_FALSE(r.writes.hasConfirm(QStringLiteral("/-action/goscene")));
+}
+
+// Many writes due at once are asked a poll chunk at a time, those waiting longest first, and each
+// again a second after its own query.
+TEST(WriteTracker, DueConfirmationsShareThePollBudget) {
+    Rig r;
+    QStringList written;
+    for (int n = 1; n <= 20; ++n) {
+        written << QStringLiteral("/ch/%1/mix/fader").arg(n, 2, 10, QLatin1Char('0'));
+        r.writes.noteSent(OSCMessage(written.back(), {OSCArgument(0.5f)}), true, false);
+    }
+    r.advance(1);
+    const QStringList first = r.tick(), second = r.tick(), third = r.tick(), fourth = r.tick();
+    EXPECT_EQ(first.size(), 8);
+    EXPECT_EQ(second.size(), 8);
+    EXPECT_EQ(third.size(), 4);
+    EXPECT_TRUE(fourth.isEmpty());
+    QStringList all = first + second + third;
+    all.sort();
+    EXPECT_EQ(all, written);
+    r.advance(0.99);
+    EXPECT_TRUE(r.tick().isEmpty());
+    r.advance(0.01);
+    EXPECT_EQ(r.tick(), first);
+    EXPECT_EQ(r.tick(), second);
+    EXPECT_EQ(r.tick(), third);
 }
 
 TEST(WriteTracker, EchoWindowAndCoalescing) {

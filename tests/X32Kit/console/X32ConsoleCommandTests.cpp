@@ -423,51 +423,37 @@ TEST(X32ConsoleParty, QuitAndDisconnectRestoreFiveTimesFirst) {
     }
 }
 
-TEST(X32ConsoleParty, UnansweredBurstWriteIsAskedTwelveTimesThenSynchronised) {
+// The restore burst's writes to a console that stays connected but answers nothing are asked
+// about every confirmation interval, past the twelve queries a given-up write had, and never sent
+// beyond the burst's copies for want of an answer; the first answers, agreeing, end them.
+TEST(X32ConsoleParty, UnansweredBurstWriteIsAskedUntilTheConsoleAnswers) {
     X32Console::Timing t = Rig::fastTiming();
     t.silenceOnline = 8.0;
-    // The scene names' synchronisation (six rounds of 100 queries) must outlast the twelve
-    // confirmations with a good margin: were it to end first, the background poll would resume
-    // in between and could ask for the address once more.
-    t.retrySlack = 0.3;
     Rig r(t);
     r.connectAndSync();
     r.console->startParty(PartyMode::wave);
     spin(100);
     r.setSilent(true);
     r.sim.clearReceived();
-    r.console->loadSceneNames(); // keeps polling paused: only confirmations ask
-    ASSERT_TRUE(r.console->isSyncing());
     r.console->stopParty();
-    // A poll chunk or a confirmation of the party's own mutes may still wait in the one pacer,
-    // ahead of the scene names; the burst's confirmations queue behind them. So only what arrives
-    // after the first round of scene names belongs to the burst.
     const QString ch7On = channelAddress(7, "mix/on"), ch7Fader = channelAddress(7, "mix/fader");
-    const QString lastName = ConsoleAddresses::sceneName(99);
-    auto burstQueries = [&](const QString& address) {
-        int n = 0;
-        bool pastNames = false;
-        for (const auto& q : r.sim.receivedMessages()) {
-            if (!q.message.arguments.empty()) continue;
-            pastNames = pastNames || q.message.address == lastName;
-            n += pastNames && q.message.address == address;
-        }
-        return n;
+    // The first query after 0.08 s, then every 0.1 s (the 32 records of the burst take four poll
+    // ticks of eight).
+    EXPECT_TRUE(
+        waitUntil([&] { return r.queries(ch7On) >= 24 && r.queries(ch7Fader) >= 24; }, 5000));
+    EXPECT_EQ(r.writes(ch7On).size(), 3u);
+    EXPECT_EQ(r.writes(ch7Fader).size(), 3u);
+    EXPECT_TRUE(r.console->state().isOnline());
+
+    r.setSilent(false);
+    // Confirmed: only the background poll asks again, once a pass (1.5 s here).
+    const auto agreed = [&] {
+        const int asked = r.queries(ch7On) + r.queries(ch7Fader);
+        spin(300);
+        return r.queries(ch7On) + r.queries(ch7Fader) <= asked + 1;
     };
-    // Confirmation queries at 0.08 s and then every 0.1 s: twelve in about 1.2 s; then the
-    // synchronisation asks for it like any other address, six times more.
-    // Counted each time the synchronisation ends (the scene names may end first): the background
-    // poll asks again after that.
-    int onQueries = 0, faderQueries = 0;
-    QObject::connect(r.console.get(), &X32Console::isSyncingChanged, [&] {
-        if (r.console->isSyncing()) return;
-        onQueries = burstQueries(ch7On);
-        faderQueries = burstQueries(ch7Fader);
-    });
-    EXPECT_TRUE(waitUntil([&] { return burstQueries(ch7On) >= 12; }, 3000));
-    EXPECT_TRUE(waitUntil([&] { return !r.console->isSyncing() && onQueries >= 12 + 6; }, 10000));
-    EXPECT_EQ(onQueries, 12 + 6);
-    EXPECT_EQ(faderQueries, 12 + 6);
+    EXPECT_TRUE(waitUntil(agreed, 3000));
+    EXPECT_EQ(r.writes(ch7On).size(), 3u);
 }
 
 // The pauses of a burst are timers, not sleeps on the I/O queue: a write given while the restore

@@ -2,10 +2,14 @@
 // what reaches the simulator's socket.
 #include "ConsoleRig.h"
 #include "X32Kit/console/X32Console.h"
+#include "support/MirrorCheck.h"
 #include "support/RawWrite.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace x32;
@@ -72,37 +76,34 @@ TEST(X32ConsoleOutbound, ReconnectInsideTheWindowSendsNothing) {
     EXPECT_TRUE(f.writes(fader1).empty());
 }
 
-// A write that is never confirmed is asked five times; then it is no longer shown as done: the
-// synchronisation asks the console for the address until the console's own value is back, even
-// for an address the background poll does not cover.
-TEST(X32ConsoleOutbound, UnansweredWriteEndsAtTheConsolesValue) {
-    X32Console::Timing t = outboundTiming();
-    t.retrySlack = 0.3;
-    Fixture f(t);
+// A console that stays connected but answers nothing leaves a write unconfirmed: it is asked
+// about every confirmation interval for as long as the silence lasts, never sent again for want
+// of an answer, and still shown; the first answer, agreeing, ends the record.
+TEST(X32ConsoleOutbound, UnansweredWriteIsAskedUntilTheConsoleAnswers) {
+    Fixture f(outboundTiming());
     f.connectAndSync();
     StripState& ch1 = *f.console->channels()[0];
-    const float consoleValue = *Processing::gateThreshold().wireValue(*f.sim.value(gateThr1));
-    SimFaults refusing;
-    refusing.silent = true;
-    refusing.disagree = {gateThr1}; // the console never takes the write
-    f.sim.setFaults(refusing);
+    f.setSilent(true);
     f.sim.clearReceived();
     f.console->setProcessing(ch1, Processing::gateThreshold(), 0.5f);
-    EXPECT_EQ(ch1.processing().value(Processing::gateThreshold()), 0.5f);
-    // The first query after 0.08 s, then every 0.1 s: five; then the synchronisation's.
-    EXPECT_TRUE(waitUntil([&] { return f.queries(gateThr1) >= 6; }, 3000));
-    EXPECT_TRUE(f.console->isSyncing());
+    // The first query after 0.08 s, then every 0.1 s: more than a given-up write would have had
+    // (five, and six of a synchronisation).
+    EXPECT_TRUE(waitUntil([&] { return f.queries(gateThr1) >= 15; }, 3000));
+    EXPECT_FALSE(f.console->isSyncing());
     EXPECT_EQ(f.writes(gateThr1).size(), 1u);
-    EXPECT_EQ(f.console->lastError(), std::nullopt);
+    EXPECT_EQ(ch1.processing().value(Processing::gateThreshold()), 0.5f);
     EXPECT_TRUE(f.console->state().isOnline());
 
-    refusing.silent = false;
-    f.sim.setFaults(refusing);
-    EXPECT_TRUE(waitUntil(
-        [&] { return ch1.processing().value(Processing::gateThreshold()) == consoleValue; }, 3000));
-    EXPECT_TRUE(waitUntil([&] { return !f.console->isSyncing(); }, 3000));
+    f.setSilent(false);
+    const auto agreed = [&] {
+        const int asked = f.queries(gateThr1);
+        spin(300); // three confirmation intervals
+        return f.queries(gateThr1) == asked;
+    };
+    EXPECT_TRUE(waitUntil(agreed, 3000));
     EXPECT_EQ(f.writes(gateThr1).size(), 1u);
-    EXPECT_LE(f.queries(gateThr1), 5 + 6);
+    EXPECT_NEAR(*f.sim.value(gateThr1)->floatValue(), 0.5f, 0.006f);
+    EXPECT_NEAR(ch1.processing().value(Processing::gateThreshold()), 0.5f, 0.006f);
 }
 
 TEST(X32ConsoleOutbound, DisagreeingConsoleGetsTheValueAgainThenWins) {
@@ -129,6 +130,88 @@ TEST(X32ConsoleOutbound, DisagreeingConsoleGetsTheValueAgainThenWins) {
     EXPECT_EQ(f.log.filter(QStringLiteral("resend ")).size(), 3);
     EXPECT_EQ(f.log.filter(QStringLiteral("resend ")).front(),
               QStringLiteral("resend /ch/01/gate/thr ,f 0.5000"));
+}
+
+// Fader moves made while the link loses datagrams in the simulator's fixed pattern. Lost queries
+// and replies cost a move nothing: it is asked again until the console answers, and sent again
+// only when the answer contradicts it, three times at most. So every move is on the console and
+// in the mirror within the console's minute, unless the link lost all four of its sends; then, as
+// for a move the console refuses, the mirror ends at the console's value.
+TEST(X32ConsoleOutbound, FaderMovesUnderLossEndOnTheConsole) {
+    const struct {
+        double loss;
+        bool refuseOne;
+    } rows[] = {{0.3, true}, {0.6, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.loss);
+        X32Console::Timing t = outboundTiming();
+        t.retrySlack = 0.05;
+        // The console's confirmation intervals forty times as fast: its minute is 1.5 s here.
+        t.confirmFirst = 0.02;
+        t.confirmEvery = 0.025;
+        t.echoWindow = 0.01; // a move's last answer comes one first query after its last resend
+        const double minute = 60 * t.confirmEvery;
+        Fixture f(t);
+        f.connectAndSync();
+        SimFaults faults;
+        faults.dropShare = row.loss;
+        if (row.refuseOne) faults.disagree = {x32::test::refusedFader()};
+        f.sim.setFaults(faults);
+        f.sim.clearReceived();
+        struct Move {
+            StripState* strip;
+            float value;
+            std::optional<double> landed; // seconds after the move
+        };
+        std::vector<Move> moves;
+        for (int n = 1; n <= 16; ++n) {
+            const float held = *f.sim.value(f.ch(n).paths().fader)->floatValue();
+            moves.push_back({&f.ch(n), held > 0.5f ? held - 0.3f : held + 0.3f, {}});
+            f.console->setFader(f.ch(n), moves.back().value);
+        }
+        QElapsedTimer sinceMoves;
+        sinceMoves.start();
+
+        const auto near = [](float a, float b) { return std::fabs(a - b) < 1e-3f; };
+        // Every send of the move to `address` lost on the way, and the console asked no more.
+        const auto allSendsLost = [&](const QString& address) {
+            const auto sent = f.writes(address);
+            return sent.size() == 4u &&
+                   std::all_of(sent.begin(), sent.end(), [](const auto& r) { return r.dropped; });
+        };
+        const auto settled = [&](Move& move) {
+            const QString& address = move.strip->paths().fader;
+            const float held = *f.sim.value(address)->floatValue();
+            if (near(held, move.value) && near(move.strip->fader(), move.value)) {
+                if (!move.landed) move.landed = double(sinceMoves.elapsed()) / 1000.0;
+                return true;
+            }
+            return (faults.disagree.contains(address) || allSendsLost(address)) &&
+                   near(move.strip->fader(), held);
+        };
+        QStringList unsettled;
+        waitUntil(
+            [&] {
+                unsettled.clear();
+                for (Move& move : moves)
+                    if (!settled(move)) unsettled << move.strip->paths().fader;
+                return unsettled.isEmpty();
+            },
+            ConsoleTiming::milliseconds(2 * minute));
+        EXPECT_TRUE(unsettled.isEmpty()) << unsettled.join(u' ').toStdString();
+        for (const Move& move : moves) {
+            const QString& address = move.strip->paths().fader;
+            SCOPED_TRACE(address.toStdString());
+            EXPECT_LE(f.writes(address).size(), 4u);
+            if (move.landed) {
+                EXPECT_LE(*move.landed, minute);
+            }
+        }
+        if (row.refuseOne) {
+            EXPECT_EQ(f.writes(x32::test::refusedFader()).size(), 4u);
+        }
+        EXPECT_TRUE(f.console->state().isOnline());
+    }
 }
 
 TEST(X32ConsoleOutbound, RepliesAreComparedWithTheWrittenValue) {
