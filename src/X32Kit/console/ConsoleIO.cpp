@@ -111,7 +111,13 @@ void ConsoleIO::connect(const QString& host, quint16 port, int gen) {
 }
 
 void ConsoleIO::send(const OSCMessage& msg, int gen) {
-    sendVia(socket.get(), destination, msg, gen);
+    enqueue(msg, gen);
+}
+
+void ConsoleIO::enqueue(const OSCMessage& msg, int gen, std::function<void()> then) {
+    assertQueue();
+    outgoing.push_back(Outgoing{msg, socket, destination, gen, std::move(then)});
+    if (!drainScheduled) drain();
 }
 
 void ConsoleIO::sendVia(UDPSocket* through, const std::optional<sockaddr_in>& to,
@@ -131,22 +137,8 @@ void ConsoleIO::sendAll(const std::vector<OSCMessage>& msgs, int gen) {
 }
 
 void ConsoleIO::askInfo(int gen) {
-    sendPaced({query(xinfoAddress), query(infoAddress)}, 16, timing.infoPacing, gen);
-}
-
-void ConsoleIO::sendPaced(std::vector<OSCMessage> msgs, int batch, double interval, int gen) {
-    assertQueue();
-    std::weak_ptr<ConsoleIO> weak = weak_from_this();
-    double delay = 0;
-    for (size_t start = 0; start < msgs.size(); start += size_t(batch)) {
-        const size_t end = std::min(msgs.size(), start + size_t(batch));
-        std::vector<OSCMessage> chunk(msgs.begin() + qsizetype(start),
-                                      msgs.begin() + qsizetype(end));
-        m_queue->asyncAfter(delay, [weak, chunk = std::move(chunk), gen] {
-            if (auto io = weak.lock()) io->sendAll(chunk, gen);
-        });
-        delay += interval;
-    }
+    send(query(xinfoAddress), gen);
+    send(query(infoAddress), gen);
 }
 
 void ConsoleIO::setAnalyserSubscribed(bool on, int gen) {
@@ -231,36 +223,54 @@ void ConsoleIO::pace(const QStringList& addresses, int gen) {
     assertQueue();
     for (const QString& address : addresses)
         paced.emplace_back(query(address), gen);
-    if (!drainScheduled && !paced.empty()) drain();
+    if (!drainScheduled) drain();
 }
 
 void ConsoleIO::drain() {
     assertQueue();
     drainScheduled = false;
-    if (paced.empty()) return;
-    const auto now = Clock::now();
-    const auto due = lastChunkEnd + toDuration(timing.queryPacing);
-    if (now < due) {
-        scheduleDrain(due - now);
-        return;
+    while (!outgoing.empty() || !paced.empty()) {
+        // The window is measured from the moment each datagram had left: on the receiving side
+        // the oldest of the last queryChunk arrived before that moment, the next arrives after
+        // `free`.
+        const auto free = lastSends[oldestSend] + toDuration(timing.queryPacing);
+        const auto now = Clock::now();
+        if (now < free) {
+            scheduleDrain(free - now);
+            return;
+        }
+        if (!outgoing.empty()) {
+            Outgoing next = std::move(outgoing.front());
+            outgoing.pop_front();
+            // A socket closed meanwhile sends nothing, so the datagram takes no room.
+            if (next.socket && !next.socket->isClosed()) {
+                sendVia(next.socket.get(), next.destination, next.message, next.gen);
+                recordSend();
+            }
+            if (next.then) next.then();
+        } else {
+            const auto [message, gen] = std::move(paced.front());
+            paced.pop_front();
+            if (!socket || !destination) continue;
+            sendVia(socket.get(), destination, message, gen);
+            recordSend();
+        }
     }
-    for (int i = 0; i < ConsoleTiming::queryChunk && !paced.empty(); ++i) {
-        send(paced.front().first, paced.front().second);
-        paced.pop_front();
-    }
-    lastChunkEnd = Clock::now();
-    if (!paced.empty()) scheduleDrain(toDuration(timing.queryPacing));
+}
+
+void ConsoleIO::recordSend() {
+    lastSends[oldestSend] = Clock::now();
+    oldestSend = (oldestSend + 1) % lastSends.size();
 }
 
 void ConsoleIO::scheduleDrain(Clock::duration wait) {
     drainScheduled = true;
-    // Whole milliseconds, rounded up: a timer that fires early only reschedules the rest.
+    // Whole milliseconds, rounded up: a timer that fires early only reschedules the rest. Held
+    // strongly: what was handed over before the console's release (the restore burst at quit)
+    // still goes out.
     const double seconds =
         std::ceil(std::chrono::duration<double, std::milli>(wait).count()) / 1000.0;
-    std::weak_ptr<ConsoleIO> weak = weak_from_this();
-    m_queue->asyncAfter(seconds, [weak] {
-        if (auto io = weak.lock()) io->drain();
-    });
+    m_queue->asyncAfter(seconds, [self = shared_from_this()] { self->drain(); });
 }
 
 void ConsoleIO::teardown() {
@@ -295,12 +305,21 @@ void ConsoleIO::burstStep() {
     burstRunning = true;
     const BurstGroup group = std::move(bursts.front());
     bursts.pop_front();
-    for (const OSCMessage& msg : group.messages)
-        if (group.socket && !group.socket->isClosed())
-            sendVia(group.socket.get(), group.destination, msg, group.gen);
     // Held strongly: a burst queued before the console's release (the restore at quit) still
     // goes out in full.
-    m_queue->asyncAfter(timing.burstPause, [self = shared_from_this()] { self->burstStep(); });
+    auto pauseThenNext = [self = shared_from_this()] {
+        self->m_queue->asyncAfter(self->timing.burstPause, [self] { self->burstStep(); });
+    };
+    if (group.messages.empty()) {
+        pauseThenNext();
+        return;
+    }
+    for (std::size_t i = 0; i < group.messages.size(); ++i) {
+        const bool last = i + 1 == group.messages.size();
+        outgoing.push_back(Outgoing{group.messages[i], group.socket, group.destination, group.gen,
+                                    last ? std::function<void()>(pauseThenNext) : nullptr});
+    }
+    if (!drainScheduled) drain();
 }
 
 void ConsoleIO::whenBurstsDone(std::function<void()> done) {

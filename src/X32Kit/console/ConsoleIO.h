@@ -11,6 +11,7 @@
 
 #include <netinet/in.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -27,8 +28,9 @@ class UDPSocket;
 
 // The I/O side of one console connection: the one place where OSC meets UDP. It owns the socket,
 // resolves the host, receives and decodes datagrams, keeps the connection alive with its timer,
-// paces queries and sends bursts, all on the console's serial queue. The strips' meter datagrams
-// go to the main thread through the meter pump's box, every other datagram with `Events`.
+// sends bursts and paces every datagram it sends, all on the console's serial queue. The strips'
+// meter datagrams go to the main thread through the meter pump's box, every other datagram with
+// `Events`.
 //
 // Work for it is queued holding it weakly. What it reports reaches the main thread through
 // `Events`, and only while the owner exists and its generation is still the one the work was
@@ -75,17 +77,17 @@ public:
     // still waiting in the pacer are dropped.
     void teardown();
 
-    // One datagram to the console; a changed result is reported.
+    // One datagram to the console, through the pacer; a changed result is reported.
     void send(const OSCMessage& msg, int gen);
     void sendAll(const std::vector<OSCMessage>& msgs, int gen);
-    // Asks "/xinfo" and "/info", in chunks of 16 every infoPacing seconds.
+    // Asks "/xinfo" and "/info".
     void askInfo(int gen);
-    // The one pacer: the query of every address waits here and leaves at most queryChunk per
-    // queryPacing seconds, counted from the last datagram of the previous chunk, however many
-    // callers hand addresses over.
+    // Queries of these addresses, behind every other datagram waiting in the pacer: they are sent
+    // over whatever connection is current when their turn comes, and a teardown drops them.
     void pace(const QStringList& addresses, int gen);
-    // Each group is followed by a pause, also the last; the whole list repeats `copies` times.
-    // The pauses are timers, not sleeps: receives, ticks and other sends go on meanwhile.
+    // Each group is followed by a pause once its last datagram has left, also the last group; the
+    // whole list repeats `copies` times. The pauses are timers, not sleeps: receives, ticks and
+    // other sends go on meanwhile.
     void burst(const std::vector<std::vector<OSCMessage>>& groups, int copies, int gen);
     // Calls done once every burst queued so far has gone out.
     void whenBurstsDone(std::function<void()> done);
@@ -103,7 +105,9 @@ private:
     void toMain(int gen, F fn);
 
     void assertQueue() const;
-    void sendPaced(std::vector<OSCMessage> msgs, int batch, double interval, int gen);
+    // Hands the datagram to the pacer with the socket and destination of this moment; `then`
+    // runs once it has left (or found its socket gone).
+    void enqueue(const OSCMessage& msg, int gen, std::function<void()> then = {});
     void sendVia(UDPSocket* through, const std::optional<sockaddr_in>& to, const OSCMessage& msg,
                  int gen);
     // "/xremote" and the meter subscriptions (with the analyser's while it is wanted).
@@ -114,6 +118,7 @@ private:
     void startTimer(int gen);
     void timerTick(int gen);
     void drain();
+    void recordSend(); // a datagram has just left
     void scheduleDrain(Clock::duration wait);
     void burstStep();
 
@@ -138,9 +143,24 @@ private:
     int tick = 0;
     int lastSendErrno = 0;
     bool rtaActiveIO = false;
-    std::deque<std::pair<OSCMessage, int>> paced;
+
+    // The pacer. Every datagram to the console leaves through it, so that no window of
+    // queryPacing seconds ever carries more than queryChunk of them, whatever sent them: the
+    // connect, the keep-alive, writes, bursts, the information queries and paced queries.
+    struct Outgoing {
+        OSCMessage message;
+        // Of the moment the datagram was handed over: work queued before a teardown still leaves
+        // over the old socket.
+        std::shared_ptr<UDPSocket> socket;
+        std::optional<sockaddr_in> destination;
+        int gen = 0;
+        std::function<void()> then;
+    };
+    std::deque<Outgoing> outgoing;                // leaves first, in order
+    std::deque<std::pair<OSCMessage, int>> paced; // queries, once outgoing is empty
+    std::array<Clock::time_point, ConsoleTiming::queryChunk> lastSends{}; // a ring, oldest next
+    std::size_t oldestSend = 0;
     bool drainScheduled = false;
-    Clock::time_point lastChunkEnd{};
 
     // One group of a burst, with the socket and destination of the moment it was queued: work
     // queued before a teardown still leaves over the old socket.

@@ -9,7 +9,7 @@ namespace x32 {
 // one value to each of its parts (the I/O side, the write tracker, the synchronisation), and each
 // reads the fields it needs.
 struct ConsoleTiming {
-    // Queries per pacing interval: the most that leave together, whatever overlaps.
+    // The most datagrams to the console within any queryPacing seconds, whatever sends them.
     static constexpr int queryChunk = 8;
 
     double ioTick = 1.0;            // keep-alive, subscription renewal, silence checks
@@ -21,8 +21,7 @@ struct ConsoleTiming {
     double confirmEvery = 1.0;      // later queries of an unconfirmed write
     double pollFirst = 3.0;
     double pollEvery = 0.25;
-    double infoPacing = 0.01;   // between chunks of the information queries
-    double queryPacing = 0.012; // between chunks of queryChunk paced queries
+    double queryPacing = 0.012; // the window that carries at most queryChunk datagrams
     double retrySlack = 0.5;    // wait after the last paced chunk before re-asking
     double sceneResync = 0.6;   // re-read after a scene recall
     double partyFrame = 0.04;

@@ -7,10 +7,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace x32::test {
+
+// The most arrivals within any 12 ms, of times in ascending order. The console's pacer measures
+// the window from the moment each datagram had left; the simulator stamps arrivals in the kernel,
+// so a small allowance covers the stamps' own jitter only.
+inline int busiestWindow(const std::vector<double>& times) {
+    int most = 0;
+    size_t j = 0;
+    for (size_t i = 0; i < times.size(); ++i) {
+        while (j < times.size() && times[j] < times[i] + 0.012 - 0.0003)
+            ++j;
+        most = std::max(most, int(j - i));
+    }
+    return most;
+}
 
 struct ConsoleRig {
     X32Sim sim;

@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace x32;
+using x32::test::busiestWindow;
 using x32::test::spin;
 using x32::test::waitUntil;
 
@@ -395,4 +397,27 @@ TEST(X32ConsoleOutbound, PollingWalksTheListEightAtATimeAfterTheSync) {
         QStringLiteral("/ch/03/config/name"), QStringLiteral("/ch/03/config/color"),
         QStringLiteral("/ch/03/mix/fader"),   QStringLiteral("/ch/03/mix/on")};
     EXPECT_EQ(polled.mid(0, 16), expected);
+}
+
+// Every datagram to the console counts against the one pacing window, whatever sent it: the
+// connect's own queries and subscriptions with the first synchronisation behind them, keep-alives
+// (every 0.1 s here) beside full chunks of the poll (every 25 ms here), party frames, and the
+// bursts that start and end a party.
+TEST(X32ConsoleOutbound, NoTwelveMillisecondsCarryMoreThanEightDatagrams) {
+    Fixture f;
+    f.connectAndSync();
+    f.console->startParty(PartyMode::wave);
+    spin(500);
+    f.console->stopParty();
+    // The restore burst (three copies of two groups of 16), then the poll and keep-alives alone.
+    const QString ch16On = QStringLiteral("/ch/16/mix/on");
+    ASSERT_TRUE(waitUntil([&] { return f.writes(ch16On).size() >= 5; }));
+    spin(300);
+
+    std::vector<double> times;
+    for (const auto& r : f.sim.receivedMessages())
+        times.push_back(r.time);
+    std::sort(times.begin(), times.end());
+    ASSERT_GT(times.size(), 1000u);
+    EXPECT_LE(busiestWindow(times), 8);
 }

@@ -19,6 +19,7 @@
 #include <cmath>
 
 using namespace x32;
+using x32::test::busiestWindow;
 using x32::test::spin;
 using x32::test::waitUntil;
 using Fixture = x32::test::ConsoleRig;
@@ -47,20 +48,6 @@ Traffic pacedQueries(const X32Sim& sim, double until) {
     }
     std::sort(t.times.begin(), t.times.end());
     return t;
-}
-
-// The most queries that arrived within any 12 ms. The pacer waits 12 ms after the last datagram
-// of a chunk; the simulator stamps arrivals in the kernel, so a small allowance covers the stamps'
-// own jitter only.
-int busiestWindow(const std::vector<double>& times) {
-    int most = 0;
-    size_t j = 0;
-    for (size_t i = 0; i < times.size(); ++i) {
-        while (j < times.size() && times[j] < times[i] + 0.012 - 0.0003)
-            ++j;
-        most = std::max(most, int(j - i));
-    }
-    return most;
 }
 
 QString headampIndexAddress(int channel) {
