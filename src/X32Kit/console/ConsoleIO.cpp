@@ -99,15 +99,15 @@ void ConsoleIO::connect(const QString& host, quint16 port, int gen) {
     sock->start(*m_queue);
     socket = std::move(sock);
     destination = resolved;
-    lastReceive = Clock::time_point{};
-    connectStarted = Clock::now();
-    ioOnline = false;
+    liveness.started(Clock::now());
+    connectionGen = gen;
     tick = 0;
     lastSendErrno = 0;
     send(query(xinfoAddress), gen);
     send(query(infoAddress), gen);
     sendSubscriptions(gen);
     startTimer(gen);
+    armLivenessCheck();
 }
 
 void ConsoleIO::send(const OSCMessage& msg, int gen) {
@@ -141,6 +141,11 @@ void ConsoleIO::askInfo(int gen) {
     send(query(infoAddress), gen);
 }
 
+void ConsoleIO::setTiming(const ConsoleTiming& t) {
+    timing = t;
+    liveness.setTiming(t);
+}
+
 void ConsoleIO::setAnalyserSubscribed(bool on, int gen) {
     assertQueue();
     rtaActiveIO = on;
@@ -156,12 +161,10 @@ void ConsoleIO::sendSubscriptions(int gen) {
 
 void ConsoleIO::receive(const QByteArray& bytes, int gen) {
     assertQueue();
-    // Every datagram from the console is a sign of life, even one that does not decode.
-    lastReceive = Clock::now();
     const std::size_t before = inbox.size();
     OSCMessage::decode(bytes, inbox);
-    if (inbox.size() == before) return;
-    if (!ioOnline) {
+    // Every datagram from the console is a sign of life, even one that does not decode.
+    if (liveness.heard(inbox.size() > before)) {
         inboxCameOnline = true;
         // A console answering after silence may have restarted and forgotten its listeners, and
         // the last renewal may have gone out while it was away. Renewed before the main thread
@@ -169,7 +172,7 @@ void ConsoleIO::receive(const QByteArray& bytes, int gen) {
         // changes after answering a query is reported to this side.
         sendSubscriptions(gen);
     }
-    ioOnline = true;
+    if (inbox.size() == before) return;
     // The strips' meters reach the main thread on the pump's clock, with every other console's.
     for (std::size_t i = before; i < inbox.size();) {
         const QString& address = inbox[i].address;
@@ -202,21 +205,44 @@ void ConsoleIO::startTimer(int gen) {
 void ConsoleIO::timerTick(int gen) {
     assertQueue();
     ++tick;
-    const auto now = Clock::now();
-    if (ioOnline) {
+    if (liveness.isOnline()) {
         if (tick % 5 == 0) sendSubscriptions(gen);
         if (tick % 3 == 0) send(query(xinfoAddress), gen);
-        if (now - lastReceive > toDuration(timing.silenceOnline)) {
-            ioOnline = false;
-            toMain(gen, [](const Events& e) { e.fellSilent(); });
-        }
     } else {
         send(query(xinfoAddress), gen);
         if (tick % 4 == 0) sendSubscriptions(gen);
-        if (now - connectStarted > toDuration(timing.silenceConnecting)) {
-            toMain(gen, [](const Events& e) { e.noAnswer(); });
-        }
     }
+}
+
+void ConsoleIO::armLivenessCheck() {
+    const auto due = liveness.nextCheck();
+    // A check due no later stays: it arms the next one when it finds nothing yet.
+    if (!due || (livenessTimer && livenessDue <= *due)) return;
+    livenessDue = *due;
+    // Whole milliseconds, rounded up, so that it never runs before the limit has passed.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count();
+    std::weak_ptr<ConsoleIO> weak = weak_from_this();
+    livenessTimer = m_queue->makeTimer(double(std::max<std::int64_t>(wait, 1)) / 1000.0, 0,
+                                       [weak, gen = connectionGen] {
+                                           if (auto io = weak.lock()) io->checkLiveness(gen);
+                                       });
+}
+
+void ConsoleIO::checkLiveness(int gen) {
+    assertQueue();
+    // Released with this very call's timer: the handler runs to its end.
+    auto done = std::move(livenessTimer);
+    switch (liveness.check(Clock::now())) {
+    case ConsoleLiveness::Verdict::fellSilent:
+        toMain(gen, [](const Events& e) { e.fellSilent(); });
+        break;
+    case ConsoleLiveness::Verdict::noAnswer:
+        toMain(gen, [](const Events& e) { e.noAnswer(); });
+        break;
+    case ConsoleLiveness::Verdict::none:
+        break;
+    }
+    armLivenessCheck();
 }
 
 void ConsoleIO::pace(const QStringList& addresses, int gen) {
@@ -245,7 +271,9 @@ void ConsoleIO::drain() {
             // A socket closed meanwhile sends nothing, so the datagram takes no room.
             if (next.socket && !next.socket->isClosed()) {
                 sendVia(next.socket.get(), next.destination, next.message, next.gen);
-                recordSend();
+                // Only what asks the current connection's console for a value is owed an answer.
+                recordSend(next.socket == socket && next.message.arguments.empty() &&
+                           next.message.address != xremoteAddress);
             }
             if (next.then) next.then();
         } else {
@@ -253,14 +281,18 @@ void ConsoleIO::drain() {
             paced.pop_front();
             if (!socket || !destination) continue;
             sendVia(socket.get(), destination, message, gen);
-            recordSend();
+            recordSend(true);
         }
     }
 }
 
-void ConsoleIO::recordSend() {
-    lastSends[oldestSend] = Clock::now();
+void ConsoleIO::recordSend(bool query) {
+    const auto now = Clock::now();
+    lastSends[oldestSend] = now;
     oldestSend = (oldestSend + 1) % lastSends.size();
+    if (!query) return;
+    liveness.asked(now);
+    armLivenessCheck();
 }
 
 void ConsoleIO::scheduleDrain(Clock::duration wait) {
@@ -278,12 +310,12 @@ void ConsoleIO::teardown() {
     // Queries for this connection are of no use to the next one, which asks for itself.
     paced.clear();
     timer.reset();
+    livenessTimer.reset();
     if (socket) socket->setOnReceive({});
     inbox.clear();
     inboxCameOnline = false;
     socket.reset(); // closed here, or by the last burst group that still holds it
     destination.reset();
-    ioOnline = false;
 }
 
 void ConsoleIO::burst(const std::vector<std::vector<OSCMessage>>& groups, int copies, int gen) {

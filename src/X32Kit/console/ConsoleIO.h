@@ -1,5 +1,6 @@
 #pragma once
 
+#include "X32Kit/console/ConsoleLiveness.h"
 #include "X32Kit/console/ConsoleTiming.h"
 #include "X32Kit/console/MeterPump.h"
 #include "X32Kit/osc/OSC.h"
@@ -48,7 +49,7 @@ public:
         // included) is the first after silence.
         std::function<void(bool cameOnline, const std::vector<OSCMessage>& messages)> received;
         std::function<void(int errorNumber, const QString& ip)> sendResult; // a changed result
-        std::function<void()> fellSilent; // a connected console sent nothing for too long
+        std::function<void()> fellSilent; // a connected console left what it was sent unanswered
         std::function<void()> noAnswer;   // a connect got no answer for too long
     };
 
@@ -65,7 +66,7 @@ public:
     void markReleased() { released = true; }
 
     // I/O queue only, from here on.
-    void setTiming(const ConsoleTiming& t) { timing = t; }
+    void setTiming(const ConsoleTiming& t);
     // While on, the analyser's subscription is renewed with the others; turning it on also sends
     // it at once.
     void setAnalyserSubscribed(bool on, int gen);
@@ -118,7 +119,11 @@ private:
     void startTimer(int gen);
     void timerTick(int gen);
     void drain();
-    void recordSend(); // a datagram has just left
+    // A datagram has just left; `query`: it asked the current connection's console for a value.
+    void recordSend(bool query);
+    // Makes sure a check runs when the liveness could next give a verdict.
+    void armLivenessCheck();
+    void checkLiveness(int gen);
     void scheduleDrain(Clock::duration wait);
     void burstStep();
 
@@ -134,9 +139,11 @@ private:
     std::shared_ptr<UDPSocket> socket;
     std::optional<sockaddr_in> destination;
     std::unique_ptr<QueueTimer> timer;
-    Clock::time_point lastReceive{}; // the distant past
-    Clock::time_point connectStarted = Clock::now();
-    bool ioOnline = false;
+    int connectionGen = 0; // of the socket's connection
+    ConsoleLiveness liveness;
+    // Runs liveness checks at their due time, one at a time.
+    std::unique_ptr<QueueTimer> livenessTimer;
+    Clock::time_point livenessDue{};
     // Messages of the socket read under way, and whether its first datagram came after silence.
     std::vector<OSCMessage> inbox;
     bool inboxCameOnline = false;
