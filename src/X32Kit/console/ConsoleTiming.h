@@ -26,6 +26,9 @@ struct ConsoleTiming {
     double sceneResync = 0.6;   // re-read after a scene recall
     double partyFrame = 0.04;
     double burstPause = 0.01; // after each group of a burst, on the I/O queue
+    // The longest the quit waits for the restore burst to leave (the one wait of the main thread
+    // on a console's I/O queue, which a host lookup may hold).
+    double quitWait = 3.0;
 
     // An interval as whole milliseconds for a Qt timer; none for a negative one.
     static int milliseconds(double seconds) {

@@ -12,7 +12,8 @@ namespace x32 {
 namespace {
 
 // Empty ticks before the clock stops: a few frames' time, so that a console streaming at its
-// usual rate never lets the clock stop between two of its frames.
+// usual rate never lets the clock stop between two of its frames. A count of the pump's own ticks,
+// not a console timing: it only decides when the main thread stops waking for meters.
 constexpr int idleTicks = 8;
 
 } // namespace

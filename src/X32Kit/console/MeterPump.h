@@ -42,6 +42,9 @@ public:
 
     // The application's pump, made on first use on the main thread, with the interval below.
     static MeterPump& shared();
+    // Not a console timing (nothing in it is asked of or promised to a console, so it is not in
+    // ConsoleTiming): the main thread's own frame pace for meters, shared by every console. Half
+    // the interval of a console's meter stream, so no frame waits for a second tick.
     static constexpr int sharedIntervalMs = 25;
 
     // Main thread: a box whose datagrams `take` gets, in the order they were put, on every tick

@@ -273,7 +273,7 @@ void X32Console::stopPartyBeforeQuit() {
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> sent = done->get_future();
     onIO([done](IO& io) { io.whenBurstsDone([done] { done->set_value(); }); });
-    sent.wait_for(std::chrono::seconds(3));
+    sent.wait_for(std::chrono::duration<double>(m_timing.quitWait));
 }
 
 bool X32Console::applyProcessing(StripState& strip, const ProcParam& param, float value) {

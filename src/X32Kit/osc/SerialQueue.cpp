@@ -9,6 +9,12 @@
 namespace x32 {
 
 namespace {
+
+// How often a retired queue looks again whether its scheduled items have all run. The queue's own
+// housekeeping, not a console timing: it only decides how soon after the last item a released
+// console's thread ends.
+constexpr int retiredPollMs = 5;
+
 int toMs(double seconds) {
     if (!(seconds > 0)) return 0;
     return int(seconds * 1000.0 + 0.5);
@@ -91,7 +97,7 @@ void SerialQueue::retire(std::unique_ptr<SerialQueue> queue) {
 
 void SerialQueue::endWhenIdle() {
     if (m_scheduled.load() > 0) {
-        QTimer::singleShot(5, Qt::PreciseTimer, m_context, [this] { endWhenIdle(); });
+        QTimer::singleShot(retiredPollMs, Qt::PreciseTimer, m_context, [this] { endWhenIdle(); });
         return;
     }
     // One more round: what the last items queued as they closed things (a read source's cancel,

@@ -336,6 +336,7 @@ TEST(X32ConsoleConnection, ProductionTimingIsTheProtocols) {
         {"re-read after a scene recall", t.sceneResync, 0.6},
         {"party frame", t.partyFrame, 0.04},
         {"burst pause", t.burstPause, 0.01},
+        {"longest wait for the restore at quit", t.quitWait, 3.0},
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.value, row.expected) << row.name;
