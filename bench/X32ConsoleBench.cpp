@@ -1,6 +1,6 @@
 // Inbound cost on the main thread (routed replies through handle(), meter frames), the time
 // from connect() to the end of the first synchronisation against the simulator on loopback, with
-// its ratio to the pacing floor (60 chunks of 8 queries 12 ms apart, then the 0.5 s check), and
+// its ratio to the pacing floor (its 473 queries 7 to a 12 ms window, then the 0.5 s check), and
 // the queries a restart with everything loaded costs, and the time a mirror takes to equal the
 // console when most datagrams are lost.
 #include "X32Kit/console/X32Console.h"
@@ -85,7 +85,8 @@ void BM_MeterFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_MeterFrames);
 
-constexpr double pacingFloor = 60 * 0.012 + 0.5;
+constexpr double pacingFloor =
+    (473 + ConsoleTiming::queriesPerWindow - 1) / ConsoleTiming::queriesPerWindow * 0.012 + 0.5;
 
 bool spinUntil(const std::function<bool()>& pred, int timeoutMs) {
     QElapsedTimer t;

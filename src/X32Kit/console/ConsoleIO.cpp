@@ -117,7 +117,7 @@ void ConsoleIO::send(const OSCMessage& msg, int gen) {
 void ConsoleIO::enqueue(const OSCMessage& msg, int gen, std::function<void()> then) {
     assertQueue();
     outgoing.push_back(Outgoing{msg, socket, destination, gen, std::move(then)});
-    if (!drainScheduled) drain();
+    drain();
 }
 
 void ConsoleIO::sendVia(UDPSocket* through, const std::optional<sockaddr_in>& to,
@@ -249,17 +249,21 @@ void ConsoleIO::pace(const QStringList& addresses, int gen) {
     assertQueue();
     for (const QString& address : addresses)
         paced.emplace_back(query(address), gen);
-    if (!drainScheduled) drain();
+    drain();
 }
 
 void ConsoleIO::drain() {
     assertQueue();
-    drainScheduled = false;
     while (!outgoing.empty() || !paced.empty()) {
         // The window is measured from the moment each datagram had left: on the receiving side
         // the oldest of the last queryChunk arrived before that moment, the next arrives after
-        // `free`.
-        const auto free = lastSends[oldestSend] + toDuration(timing.queryPacing);
+        // `free`. A query also leaves the window's last places to what goes first.
+        const std::size_t kept =
+            outgoing.empty()
+                ? std::size_t(ConsoleTiming::queryChunk - ConsoleTiming::queriesPerWindow)
+                : 0;
+        const auto free =
+            lastSends[(oldestSend + kept) % lastSends.size()] + toDuration(timing.queryPacing);
         const auto now = Clock::now();
         if (now < free) {
             scheduleDrain(free - now);
@@ -296,13 +300,15 @@ void ConsoleIO::recordSend(bool query) {
 }
 
 void ConsoleIO::scheduleDrain(Clock::duration wait) {
-    drainScheduled = true;
     // Whole milliseconds, rounded up: a timer that fires early only reschedules the rest. Held
     // strongly: what was handed over before the console's release (the restore burst at quit)
     // still goes out.
     const double seconds =
         std::ceil(std::chrono::duration<double, std::milli>(wait).count()) / 1000.0;
-    m_queue->asyncAfter(seconds, [self = shared_from_this()] { self->drain(); });
+    // Every hand-over drains at once, so only the latest timer is still needed.
+    m_queue->asyncAfter(seconds, [self = shared_from_this(), timer = ++drainTimers] {
+        if (timer == self->drainTimers) self->drain();
+    });
 }
 
 void ConsoleIO::teardown() {
@@ -351,7 +357,7 @@ void ConsoleIO::burstStep() {
         outgoing.push_back(Outgoing{group.messages[i], group.socket, group.destination, group.gen,
                                     last ? std::function<void()>(pauseThenNext) : nullptr});
     }
-    if (!drainScheduled) drain();
+    drain();
 }
 
 void ConsoleIO::whenBurstsDone(std::function<void()> done) {

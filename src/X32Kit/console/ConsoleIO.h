@@ -167,7 +167,7 @@ private:
     std::deque<std::pair<OSCMessage, int>> paced; // queries, once outgoing is empty
     std::array<Clock::time_point, ConsoleTiming::queryChunk> lastSends{}; // a ring, oldest next
     std::size_t oldestSend = 0;
-    bool drainScheduled = false;
+    std::uint64_t drainTimers = 0; // counts the drains put on a timer
 
     // One group of a burst, with the socket and destination of the moment it was queued: work
     // queued before a teardown still leaves over the old socket.

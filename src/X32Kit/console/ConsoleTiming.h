@@ -11,6 +11,9 @@ namespace x32 {
 struct ConsoleTiming {
     // The most datagrams to the console within any queryPacing seconds, whatever sends them.
     static constexpr int queryChunk = 8;
+    // Of those, the most that queries may take: the rest is kept for writes, keep-alives and
+    // bursts, so a fader move never waits behind the poll or a synchronisation for a window.
+    static constexpr int queriesPerWindow = queryChunk - 1;
 
     double ioTick = 1.0;            // keep-alive, subscription renewal, silence checks
     double silenceOnline = 5.0;     // a connected console without datagrams for longer: silent

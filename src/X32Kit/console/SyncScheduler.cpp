@@ -62,19 +62,19 @@ void SyncScheduler::start(const QStringList& addresses) {
 
 double SyncScheduler::backlogAt(Clock::time_point now) const {
     const double sent = std::max(0.0, secondsBetween(m_backlogTime, now)) *
-                        double(ConsoleTiming::queryChunk) / m_timing.queryPacing;
+                        double(ConsoleTiming::queriesPerWindow) / m_timing.queryPacing;
     return std::max(0.0, m_backlog - sent);
 }
 
 bool SyncScheduler::pacerFull() const {
-    return backlogAt(m_hooks.now()) > double(ConsoleTiming::queryChunk);
+    return backlogAt(m_hooks.now()) > double(ConsoleTiming::queriesPerWindow);
 }
 
 SyncScheduler::Clock::time_point SyncScheduler::ask(const QStringList& addresses,
                                                     Clock::time_point now) {
     m_backlog = backlogAt(now) + double(addresses.size());
     m_backlogTime = now;
-    const double chunks = std::ceil(m_backlog / double(ConsoleTiming::queryChunk));
+    const double chunks = std::ceil(m_backlog / double(ConsoleTiming::queriesPerWindow));
     if (m_hooks.ask) m_hooks.ask(addresses);
     return now + seconds(chunks * m_timing.queryPacing + m_timing.retrySlack);
 }

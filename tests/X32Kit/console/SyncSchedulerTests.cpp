@@ -59,20 +59,21 @@ QString phantom(int h) {
 
 TEST(SyncScheduler, OverlappingStartsShareOneCheckThatNoStartMovesLater) {
     Rig r;
-    r.sync.start(Rig::addresses(QStringLiteral("/a/"), 80)); // 10 chunks: 0.12 s + 0.5 s
-    EXPECT_NEAR(r.checkAt(), 0.62, 1e-6);
+    r.sync.start(Rig::addresses(QStringLiteral("/a/"), 80)); // 12 windows of 7: 0.144 s + 0.5 s
+    EXPECT_NEAR(r.checkAt(), 0.644, 1e-6);
     EXPECT_TRUE(r.sync.pacerFull());
     // 32 small starts right after, like headamp indexes arriving: each is asked, none adds a check
     // of its own or moves the pending one.
     for (int h = 0; h < 32; ++h)
         r.sync.start({gain(h), phantom(h)});
-    EXPECT_NEAR(r.checkAt(), 0.62, 1e-6);
+    EXPECT_NEAR(r.checkAt(), 0.644, 1e-6);
     EXPECT_EQ(r.asked.size(), 33u);
     EXPECT_EQ(r.syncing, std::vector<bool>{true});
-    // 144 queries in the pacer: 18 chunks, sent after 0.216 s.
+    // 144 queries in the pacer, 7 a window (the rest of each is kept for writes): sent after
+    // 0.247 s.
     r.at(0.2);
     EXPECT_TRUE(r.sync.pacerFull());
-    r.at(0.22);
+    r.at(0.24);
     EXPECT_FALSE(r.sync.pacerFull());
 
     // Everything but three of the first start and one phantom answered: the check asks those three
@@ -87,7 +88,7 @@ TEST(SyncScheduler, OverlappingStartsShareOneCheckThatNoStartMovesLater) {
     r.checkNow();
     ASSERT_EQ(r.asked.size(), 1u);
     EXPECT_EQ(r.asked[0], Rig::addresses(QStringLiteral("/a/"), 3));
-    EXPECT_NEAR(r.checkAt(), 0.216 + 0.5, 1e-6);
+    EXPECT_NEAR(r.checkAt(), 0.252 + 0.5, 1e-6);
     r.checkNow();
     ASSERT_EQ(r.asked.size(), 2u);
     EXPECT_EQ(r.asked[1], QStringList{phantom(31)});

@@ -421,3 +421,27 @@ TEST(X32ConsoleOutbound, NoTwelveMillisecondsCarryMoreThanEightDatagrams) {
     ASSERT_GT(times.size(), 1000u);
     EXPECT_LE(busiestWindow(times), 8);
 }
+
+TEST(X32ConsoleOutbound, AWriteNeverWaitsBehindQueries) {
+    // The poll held back, so the pacer carries only the queries asked here.
+    X32Console::Timing timing = outboundTiming();
+    timing.pollFirst = 600;
+    timing.ioTick = 1.0;
+    Fixture f(timing);
+    f.connectAndSync();
+    spin(100);
+    f.sim.clearReceived();
+    // A channel's processing asks for dozens of values; the mute is handed over right behind them.
+    f.console->loadProcessing(f.ch(5));
+    f.console->setOn(f.ch(1), false);
+    const QString on1 = QStringLiteral("/ch/01/mix/on");
+    ASSERT_TRUE(waitUntil([&] { return !f.writes(on1).empty(); }));
+    int queriesFirst = 0;
+    for (const auto& r : f.sim.receivedMessages()) {
+        if (r.message.address == on1) break;
+        queriesFirst += r.message.arguments.empty() && r.message.address.startsWith(u"/ch/05/");
+    }
+    // The first window's queries leave it a place: the mute goes in it, not a window later.
+    EXPECT_GT(queriesFirst, 0);
+    EXPECT_LT(queriesFirst, ConsoleTiming::queryChunk);
+}
