@@ -15,8 +15,8 @@ struct ConsoleTiming {
     // bursts, so a fader move never waits behind the poll or a synchronisation for a window.
     static constexpr int queriesPerWindow = queryChunk - 1;
 
-    double ioTick = 1.0;            // keep-alive, subscription renewal, silence checks
-    double silenceOnline = 5.0;     // a connected console without datagrams for longer: silent
+    double ioTick = 1.0;            // keep-alive and subscription renewal
+    double silenceOnline = 5.0;     // a connected console leaving a query unanswered longer: silent
     double silenceConnecting = 4.0; // a connect without any answer for longer: no response
     double echoWindow = 0.6;        // inbound values ignored after a local write
     double coalesce = 0.02;         // continuous values gathered per address

@@ -33,7 +33,7 @@ QLabel* label(const QString& text, Theme::TextStyle style, const QColor& color, 
     return TextLabel::plain(text, Theme::textFont(style, parent), color, parent);
 }
 // For the console's texts and the address typed for it: they give way to the buttons.
-QLabel* elided(Theme::TextStyle style, const QColor& color, QWidget* parent) {
+ElidedLabel* elided(Theme::TextStyle style, const QColor& color, QWidget* parent) {
     return TextLabel::elided(QString(), Theme::textFont(style, parent), color, parent);
 }
 
@@ -100,22 +100,23 @@ ConsoleHeader::ConsoleHeader(X32Console& console, bool showPopOut, std::function
     };
     m_endpoint = text();
     // The address and the state are the program's own short texts: the console's give way first.
-    static_cast<ElidedLabel*>(m_endpoint)->setUncutWidth(uncutWidth);
+    m_endpoint->setUncutWidth(uncutWidth);
     m_modelDot = caption(middleDot);
     m_modelText = text();
     m_nameDot = caption(middleDot);
     m_consoleName = text();
-    for (QLabel* consoleText : {m_modelText, m_consoleName})
-        static_cast<ElidedLabel*>(consoleText)->setPreferredWidthLimit(preferredWidthLimit);
+    for (ElidedLabel* consoleText : {m_modelText, m_consoleName})
+        consoleText->setPreferredWidthLimit(preferredWidthLimit);
     m_stateDot = caption(middleDot);
     m_state = text();
-    static_cast<ElidedLabel*>(m_state)->setUncutWidth(uncutWidth);
+    m_state->setUncutWidth(uncutWidth);
     m_state->setObjectName(QStringLiteral("state"));
     m_syncing =
         label(QStringLiteral("· Syncing…"), Theme::TextStyle::caption, Theme::yellow(), m_details);
     m_syncing->setObjectName(QStringLiteral("syncing"));
-    for (QLabel* item : {m_endpoint, m_modelDot, m_modelText, m_nameDot, m_consoleName, m_stateDot,
-                         m_state, m_syncing})
+    for (QLabel* item :
+         std::initializer_list<QLabel*>{m_endpoint, m_modelDot, m_modelText, m_nameDot,
+                                        m_consoleName, m_stateDot, m_state, m_syncing})
         details->addWidget(item);
     details->addStretch(1);
     names->addWidget(m_details);
@@ -190,8 +191,9 @@ ConsoleHeader::ConsoleHeader(X32Console& console, bool showPopOut, std::function
 
 QStringList ConsoleHeader::detailsLine() const {
     QStringList items;
-    for (const QLabel* item : {m_endpoint, m_modelDot, m_modelText, m_nameDot, m_consoleName,
-                               m_stateDot, m_state, m_syncing})
+    for (const QLabel* item :
+         std::initializer_list<const QLabel*>{m_endpoint, m_modelDot, m_modelText, m_nameDot,
+                                              m_consoleName, m_stateDot, m_state, m_syncing})
         if (item->isVisibleTo(this)) items << item->text();
     return items;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "X32UI/controls/ElidedLabel.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -58,15 +60,15 @@ private:
     QPointer<AppModel> m_model;
     std::function<void()> m_popOutAction;
     Swatch* m_dot;
-    QLabel* m_name;
+    ElidedLabel* m_name;
     QWidget* m_details;
-    QLabel* m_endpoint;
+    ElidedLabel* m_endpoint;
     QLabel* m_modelDot;
-    QLabel* m_modelText;
+    ElidedLabel* m_modelText;
     QLabel* m_nameDot;
-    QLabel* m_consoleName;
+    ElidedLabel* m_consoleName;
     QLabel* m_stateDot;
-    QLabel* m_state;
+    ElidedLabel* m_state;
     QLabel* m_syncing;
     QWidget* m_notice;
     QLabel* m_noticeText;
