@@ -173,6 +173,11 @@ ConsoleHeader::ConsoleHeader(X32Console& console, bool showPopOut, std::function
         row->addWidget(m_popOut);
     }
 
+    // As in the control bar, the keyboard reaches these by Tab only: a click leaves the focus
+    // where it was, so a later Return never presses Link, Connect or Disconnect again unseen.
+    for (QWidget* button : std::initializer_list<QWidget*>{m_link, m_connect, m_refresh, m_popOut})
+        if (button) button->setFocusPolicy(Qt::TabFocus);
+
     connect(&m_console, &X32Console::displayNameChanged, this, &ConsoleHeader::showNames);
     connect(&m_console, &X32Console::hostChanged, this, &ConsoleHeader::showNames);
     connect(&m_console, &X32Console::portChanged, this, &ConsoleHeader::showNames);

@@ -176,6 +176,21 @@ TEST_F(ReturnKey, AppliesTheSuggestionOnlyFromTheAssistantsPanel) {
     }
 }
 
+// A click on one of the header's buttons leaves the keyboard where it was: a later Return, meant
+// for no button, does not press the clicked one again.
+TEST_F(ReturnKey, AClickedHeaderButtonIsNotPressedAgainByReturn) {
+    console->connect();
+    showRoot();
+    waitOnline();
+    focusNothing();
+    auto* link = header()->findChild<QPushButton*>(u"link"_s);
+    click(link);
+    ASSERT_TRUE(waitUntil([&] { return console->isLinked(); }));
+    pressReturn();
+    spin(300);
+    EXPECT_TRUE(console->isLinked());
+}
+
 // On a disconnected console's screen, choosing a Faders item with Return leaves the console
 // alone, however the list was opened; Return on the offline card, or with nothing focused,
 // connects.
